@@ -1,0 +1,30 @@
+// The FluidSynth settings every synthesizer of the engine is made with.
+#pragma once
+
+#include <cstdint>
+
+#include <fluidsynth.h>
+
+namespace engine {
+
+struct FluidSynthDeleter {
+    void operator()(fluid_synth_t* synth) const;
+};
+
+// A synthesizer at `rate` Hz that owns its settings. `renderThreads` > 1
+// lets FluidSynth spread the voices over that many cores.
+fluid_synth_t* NewSynth(double rate, int renderThreads);
+
+// FluidSynth reports problems of user files (fonts, samples) on stderr;
+// the engine reports them through its own error codes instead.
+void SilenceFluidSynthLog();
+
+}  // namespace engine
+
+namespace engine {
+
+// Renders `frames` stereo frames as interleaved 16-bit samples, rounded
+// without dither: silence stays digital silence.
+void RenderInt16(fluid_synth_t* synth, int16_t* out, uint32_t frames);
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+// Tempo: the override event, the mix-time sync at the song's tempo events,
+// and scaling a song with many tempo changes as a conversion does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/engine/engine_fixture.h"
+
+using namespace enginetest;
+using testsupport::MidiFile;
+
+namespace {
+
+class TempoTest : public EngineTest {};
+
+// 0.5 s at 120 bpm, a tempo event at tick 480 (same tempo), 0.5 s more.
+MidiFile SongWithOneTempoEvent(uint32_t secondTempo = 500000) {
+    MidiFile f(1, 480);
+    f.AddTrack().Tempo(500000).At(480).Tempo(secondTempo).At(960).EndOfTrack();
+    f.AddTrack().Note(0, 69, 100, 900);
+    return f;
+}
+
+struct SyncLog {
+    int calls = 0;
+    uint64_t positionAtCall = 0;
+    uint32_t tempoAtCall = 0;
+    uint32_t send = 0;  // tempo to send from the callback, 0 for none
+};
+
+void RecordTempoSync(uint32_t, uint32_t channel, uint32_t, void* user) {
+    auto* log = static_cast<SyncLog*>(user);
+    ++log->calls;
+    log->positionAtCall = BASS_ChannelGetPosition(channel);
+    log->tempoAtCall = BASS_MIDI_StreamGetEvent(channel, 0, MIDI_EVENT_TEMPO);
+    if (log->send) BASS_MIDI_StreamEvent(channel, 0, MIDI_EVENT_TEMPO, log->send);
+}
+
+TEST_F(TempoTest, OverrideLastsUntilTheSongsNextTempoEvent) {
+    // No tempo event at the start; one at tick 480.
+    MidiFile song(1, 480);
+    song.AddTrack().Note(0, 69, 100, 400).At(480).Tempo(500000).At(960).EndOfTrack();
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    ASSERT_TRUE(BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 1000000));
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 1000000u);
+    // First half at half speed (1 s), second half at the song's tempo (0.5 s).
+    EXPECT_NEAR(Seconds(RenderAll(stream)), 1.5, 2.0 / kRate);
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 500000u);
+}
+
+TEST_F(TempoTest, SyncFiresAtTheExactSampleAfterTheTempoTookEffect) {
+    MidiFile song = SongWithOneTempoEvent(400000);
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    SyncLog log;
+    log.send = 1000000;  // the second half then takes 1 s instead of 0.4 s
+    ASSERT_NE(BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO,
+                                  RecordTempoSync, &log),
+              0u);
+    const auto audio = RenderAll(stream);
+    // Two tempo events: tick 0 and tick 480.
+    EXPECT_EQ(log.calls, 2);
+    EXPECT_EQ(log.tempoAtCall, 400000u);
+    EXPECT_NEAR(double(log.positionAtCall), 0.5 * kBytesPerSecond, 4.0);
+    // Tick 0's sync set 1000000 too: 480 ticks at 1 s per quarter, then 480 more.
+    EXPECT_NEAR(Seconds(audio), 2.0, 2.0 / kRate);
+}
+
+TEST_F(TempoTest, TempoSentByTheProgramTriggersNoSync) {
+    MidiFile song = SongWithOneTempoEvent();
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    SyncLog log;
+    BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, RecordTempoSync, &log);
+    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 600000);
+    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 500000);
+    EXPECT_EQ(log.calls, 0);
+    RenderAll(stream);
+    EXPECT_EQ(log.calls, 2);
+}
+
+TEST_F(TempoTest, BadTempoValuesAreRefused) {
+    MidiFile song = SongWithOneTempoEvent();
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    EXPECT_FALSE(BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 0));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+    EXPECT_FALSE(BASS_MIDI_StreamEvent(stream, 0, 12345, 1));
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 500000u);
+}
+
+// What a conversion at a tempo percentage does: scale the song's start tempo,
+// and every tempo the song sets as decoding meets it.
+float gFactor = 1.0f;
+void ScaleTempo(uint32_t, uint32_t channel, uint32_t, void*) {
+    const uint32_t t = BASS_MIDI_StreamGetEvent(channel, 0, MIDI_EVENT_TEMPO);
+    BASS_MIDI_StreamEvent(channel, 0, MIDI_EVENT_TEMPO, uint32_t(std::nearbyint(t * gFactor)));
+}
+
+class ScaledTempo : public EngineTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ScaledTempo, EveryTempoChangeIsKeptAndScaled) {
+    // 400 tempo changes, one every 48 ticks, alternating fast and slow.
+    MidiFile song(1, 480);
+    auto& conductor = song.AddTrack();
+    for (uint32_t i = 0; i < 400; ++i) conductor.At(i * 48).Tempo(i % 2 ? 300000 : 700000);
+    conductor.At(400 * 48).EndOfTrack();
+    auto& notes = song.AddTrack();
+    for (uint32_t i = 0; i < 80; ++i) notes.At(i * 240).Note(0, 69, 100, 200);
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    const double songSeconds = BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetLength(stream));
+    // 200 * 48 ticks at 0.7 s and 200 * 48 at 0.3 s per quarter.
+    EXPECT_NEAR(songSeconds, 200 * 0.1 * 0.7 + 200 * 0.1 * 0.3, 1e-3);
+
+    gFactor = GetParam();
+    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, uint32_t(std::nearbyint(500000 * gFactor)));
+    BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, nullptr);
+    const auto audio = RenderAll(stream);
+    EXPECT_NEAR(Seconds(audio), songSeconds * gFactor, 4.0 / kRate);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream), BASS_ChannelGetLength(stream));
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledTempo, ::testing::Values(1.0f, 2.0f, 0.5f, 4.0f),
+                         [](const auto& info) { return "factor" + std::to_string(int(info.param * 100)); });
+
+}  // namespace
