@@ -25,8 +25,6 @@ bool ReplacingFile::Open() {
         temporary_.clear();
         return false;
     }
-    // Large sequential writes: a big buffer saves system calls.
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
     return true;
 }
 

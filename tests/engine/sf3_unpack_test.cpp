@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -345,6 +346,28 @@ TEST_F(Sf3UnpackTest, ReadOnlyFolderFailsWithCreateAndKeepsTheEarlierResult) {
     EXPECT_EQ(engine::UnpackSoundFont(sf3_, existing), BASS_ERROR_CREATE);
     EXPECT_EQ(testsupport::ReadFileBytes(existing), before);
     EXPECT_EQ(Listing(locked), (std::set<std::string>{"unpacked.sf2"}));
+}
+
+TEST_F(Sf3UnpackTest, FailedWriteFailsWithCreateAndKeepsTheEarlierResult) {
+    const std::string target = Path("unpacked.sf2");
+    const std::vector<uint8_t> before{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    testsupport::WriteFileBytes(target, before);
+
+    // Files may grow to 4 KB only, far less than the unpacked font; past the
+    // limit writes fail (with the signal ignored) rather than end the process.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = engine::UnpackSoundFont(sf3_, target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result, BASS_ERROR_CREATE);
+    EXPECT_EQ(testsupport::ReadFileBytes(target), before);
+    EXPECT_EQ(Listing(dir_), (std::set<std::string>{"font.sf2", "font.sf3", "unpacked.sf2"}));
 }
 
 TEST(Sf3UnpackRealFont, FluidR3MonoKeepsEveryPresetAndItsSound) {
