@@ -7,13 +7,19 @@ using namespace engine;
 
 bool BASS_Init(int device, uint32_t freq, uint32_t /*flags*/, void* /*win*/, const void* /*clsid*/) {
     EngineState& s = State();
-    std::lock_guard lock(s.mutex);
-    if (s.initialized) return Fail(BASS_ERROR_ALREADY, false);
-    if (freq < 8000 || freq > 192000) return Fail(BASS_ERROR_FORMAT, false);
-    std::unique_ptr<OutputDevice> output;
-    if (device != 0) {
-        if (int error = OutputDevice::Open(device, freq, output)) return Fail(error, false);
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.initialized || s.starting) return Fail(BASS_ERROR_ALREADY, false);
+        if (freq < 8000 || freq > 192000) return Fail(BASS_ERROR_FORMAT, false);
+        s.starting = true;
     }
+    // Opened without the lock: SDL holds its own device lock while its
+    // callback runs, and the callback's syncs take ours.
+    std::unique_ptr<OutputDevice> output;
+    const int error = device == 0 ? BASS_OK : OutputDevice::Open(device, freq, output);
+    std::lock_guard lock(s.mutex);
+    s.starting = false;
+    if (error) return Fail(error, false);
     s.device = std::move(output);
     s.rate = freq;
     s.initialized = true;

@@ -17,6 +17,7 @@ namespace engine {
 struct EngineState {
     std::mutex mutex;
     bool initialized = false;
+    bool starting = false;  // BASS_Init is opening the device
     uint32_t rate = 44100;
     std::shared_ptr<OutputDevice> device;  // none when started without sound
     std::unordered_map<uint32_t, std::shared_ptr<Channel>> channels;

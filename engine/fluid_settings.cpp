@@ -13,7 +13,7 @@ void FluidSynthDeleter::operator()(fluid_synth_t* synth) const {
     delete_fluid_settings(settings);
 }
 
-fluid_synth_t* NewSynth(double rate, int renderThreads) {
+fluid_synth_t* NewSynth(double rate) {
     SilenceFluidSynthLog();
     fluid_settings_t* settings = new_fluid_settings();
     if (!settings) return nullptr;
@@ -22,7 +22,6 @@ fluid_synth_t* NewSynth(double rate, int renderThreads) {
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     // Samples are read when a preset is first used: quick start with large fonts.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "synth.cpu-cores", renderThreads);
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth) delete_fluid_settings(settings);
     return synth;

@@ -11,9 +11,10 @@ struct FluidSynthDeleter {
     void operator()(fluid_synth_t* synth) const;
 };
 
-// A synthesizer at `rate` Hz that owns its settings. `renderThreads` > 1
-// lets FluidSynth spread the voices over that many cores.
-fluid_synth_t* NewSynth(double rate, int renderThreads);
+// A synthesizer at `rate` Hz that owns its settings. It renders on the
+// calling thread only: FluidSynth 2.3's extra render threads (synth.cpu-cores)
+// sometimes start voices in the wrong block, which is audible.
+fluid_synth_t* NewSynth(double rate);
 
 // FluidSynth reports problems of user files (fonts, samples) on stderr;
 // the engine reports them through its own error codes instead.

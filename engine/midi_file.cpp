@@ -264,8 +264,8 @@ private:
         auto keyOf = [&](size_t run) { return uint64_t(events_[next[run]].tick) << 32 | next[run]; };
         for (size_t r = 0; r < runs; ++r) key[r] = keyOf(r);
 
-        // Leaves sit at nodes runs..2*runs-1; each inner node keeps the loser
-        // of the match below it and node 0 the overall winner.
+        // Leaves sit at nodes runs..2*runs-1 and each inner node keeps the
+        // loser of the match played there; `top` is the overall winner.
         std::vector<uint32_t> loser(runs), winner(2 * runs);
         for (size_t r = 0; r < runs; ++r) winner[runs + r] = uint32_t(r);
         for (size_t node = runs - 1; node > 0; --node) {

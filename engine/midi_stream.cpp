@@ -8,15 +8,11 @@ namespace engine {
 
 namespace {
 
-// Length of the fade that ends the old sound when the stream is positioned
-// while notes sound (about 6 ms at 44100 Hz): long enough to avoid a click.
-constexpr uint32_t kSeekFadeFrames = 256;
 // FluidSynth renders in blocks of this many frames and hands them out piecewise.
 constexpr uint32_t kSynthBlockFrames = 64;
-// Decoding streams are rendered as fast as possible, so their voices are
-// spread over two cores; played streams only need real time.
-constexpr int kDecodeRenderThreads = 2;
-constexpr int kPlayRenderThreads = 1;
+// Length of the fade that ends the sounding notes when the stream is
+// positioned (about 6 ms at 44100 Hz): long enough to avoid a click.
+constexpr uint32_t kSeekFadeFrames = 4 * kSynthBlockFrames;
 
 }  // namespace
 
@@ -54,7 +50,7 @@ int MidiStream::PrepareEvents() {
 int MidiStream::PrepareSynth() {
     if (synth_) return BASS_OK;
     if (int error = PrepareEvents()) return error;
-    synth_.reset(NewSynth(Rate(), IsDecodeOnly() ? kDecodeRenderThreads : kPlayRenderThreads));
+    synth_.reset(NewSynth(Rate()));
     if (!synth_) return BASS_ERROR_MEM;
     LoadFont(synth_.get());
     ApplyVolume();
@@ -72,13 +68,14 @@ int MidiStream::LoadFont(fluid_synth_t* synth) {
     return fontId_ < 0 ? BASS_ERROR_FILEFORM : BASS_OK;
 }
 
-void MidiStream::ApplyVolume() {
+void MidiStream::ApplyVolume(float fadeLevel) {
     const float volume = font_ ? font_->Volume() : 1.0f;
-    if (volume == appliedVolume_) return;
+    if (volume == appliedVolume_ && fadeLevel == appliedFade_) return;
     appliedVolume_ = volume;
+    appliedFade_ = fadeLevel;
     double defaultGain = 0.2;
     fluid_settings_getnum_default(fluid_synth_get_settings(synth_.get()), "synth.gain", &defaultGain);
-    fluid_synth_set_gain(synth_.get(), float(defaultGain * volume));
+    fluid_synth_set_gain(synth_.get(), float(defaultGain * volume * fadeLevel));
 }
 
 int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
@@ -96,16 +93,24 @@ int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
 }
 
 uint32_t MidiStream::FadeOut(int16_t* out, uint32_t frames) {
-    const uint32_t n = std::min(frames, fadeLeft_);
-    RenderInt16(synth_.get(), out, n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const float gain = float(fadeLeft_ - i - 1) / float(fadeTotal_);
-        out[2 * i] = int16_t(out[2 * i] * gain);
-        out[2 * i + 1] = int16_t(out[2 * i + 1] * gain);
+    // The voices' gain steps down once per FluidSynth block, and FluidSynth
+    // ramps each voice smoothly across the block. Reverb and chorus are not
+    // faded: their tails die away by themselves, as after a note-off.
+    uint32_t done = 0;
+    while (done < frames && fadeLeft_ > 0) {
+        if (fadeLeft_ <= kSeekFadeFrames && fadeLeft_ % kSynthBlockFrames == 0)
+            ApplyVolume(float(fadeLeft_ - kSynthBlockFrames) / float(kSeekFadeFrames));
+        const uint32_t toBlockEnd = fadeLeft_ % kSynthBlockFrames ? fadeLeft_ % kSynthBlockFrames : kSynthBlockFrames;
+        const uint32_t n = std::min(toBlockEnd, frames - done);
+        RenderInt16(synth_.get(), out + size_t(done) * 2, n);
+        done += n;
+        fadeLeft_ -= n;
     }
-    fadeLeft_ -= n;
-    if (fadeLeft_ == 0) fluid_synth_all_sounds_off(synth_.get(), -1);
-    return n;
+    if (fadeLeft_ == 0) {
+        fluid_synth_all_sounds_off(synth_.get(), -1);
+        ApplyVolume();
+    }
+    return done;
 }
 
 uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
@@ -125,9 +130,8 @@ int MidiStream::SetPositionBytes(uint64_t pos) {
     if (synth_ && fadeLeft_ == 0 && fluid_synth_get_active_voice_count(synth_.get()) > 0) {
         // End the fade where FluidSynth's block ends; otherwise the rest of a
         // block rendered before the notes were silenced would follow at full level.
-        const uint32_t toBlockEnd =
-            (kSynthBlockFrames - (synthFrames_ + kSeekFadeFrames) % kSynthBlockFrames) % kSynthBlockFrames;
-        fadeTotal_ = fadeLeft_ = kSeekFadeFrames + toBlockEnd;
+        // Gain changes apply from FluidSynth's next block on, so first finish the current one.
+        fadeLeft_ = kSeekFadeFrames + (kSynthBlockFrames - synthFrames_ % kSynthBlockFrames) % kSynthBlockFrames;
     }
     sequencer_.Seek(pos / 4);
     return BASS_OK;

@@ -46,7 +46,8 @@ private:
     int PrepareEvents();
     int PrepareSynth();
     int LoadFont(fluid_synth_t* synth);
-    void ApplyVolume();
+    // Sets the synthesizer's gain from the font's volume, times a fade level.
+    void ApplyVolume(float fadeLevel = 1.0f);
     uint32_t FadeOut(int16_t* out, uint32_t frames);
 
     void SongTempo(uint32_t tempo) override;
@@ -59,8 +60,8 @@ private:
     std::unique_ptr<fluid_synth_t, FluidSynthDeleter> synth_;
     int fontId_ = -1;
     float appliedVolume_ = -1.0f;
+    float appliedFade_ = 1.0f;
     uint32_t fadeLeft_ = 0;  // frames of the old sound still to fade out after a seek
-    uint32_t fadeTotal_ = 0;
     uint64_t synthFrames_ = 0;  // frames the synthesizer has rendered
 };
 

@@ -177,7 +177,9 @@ int Rebuild(std::span<const uint8_t> file, const SoundFontLayout& layout, const 
     // Everything but the samples, and what that leaves of a RIFF file's 4 GB.
     uint64_t fixedBytes = 4 + layout.info.size + 12 + 8 + layout.pdta.size;
     for (const ByteRange& other : layout.others) fixedBytes += other.size + (other.size & 1);
-    const uint64_t maxSmplWords = (std::numeric_limits<uint32_t>::max() - fixedBytes) / 2;
+    constexpr uint64_t kMaxRiffSize = std::numeric_limits<uint32_t>::max();
+    if (fixedBytes > kMaxRiffSize) return BASS_ERROR_FILEFORM;
+    const uint64_t maxSmplWords = (kMaxRiffSize - fixedBytes) / 2;
     int64_t frameBudget = static_cast<int64_t>(maxSmplWords) - int64_t{kZeroWordsAfterSample} * static_cast<int64_t>(data.size());
     for (const SampleData& d : data)
         if (!d.vorbis) frameBudget -= d.Frames();

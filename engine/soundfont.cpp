@@ -13,7 +13,7 @@ int SoundFont::Open(const std::string& path, std::shared_ptr<SoundFont>& font) {
     if (!fluid_is_soundfont(path.c_str())) return BASS_ERROR_FILEFORM;
     // Loading the preset structure (not the samples) rejects damaged files now
     // rather than silently at the first note.
-    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> probe(NewSynth(44100, 1));
+    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> probe(NewSynth(44100));
     if (!probe) return BASS_ERROR_MEM;
     if (fluid_synth_sfload(probe.get(), path.c_str(), 0) == FLUID_FAILED) return BASS_ERROR_FILEFORM;
 

@@ -250,3 +250,20 @@ TEST_F(MidiStreamTest, DecodingStreamCannotBePlayedNorAPlayedOneRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MidiStreamTest, RendersTheSameSongIdenticallyEveryTime) {
+    MidiFile song(1, 240);
+    auto& t = song.AddTrack();
+    for (uint32_t i = 0; i < 64; ++i) {
+        t.At(i * 60);
+        for (uint8_t k = 0; k < 6; ++k) t.Note(uint8_t(k % 3), uint8_t(50 + (i * 7 + k * 5) % 30), 90, 100);
+    }
+    t.At(64 * 60 + 240).EndOfTrack();
+    const std::string path = WriteSong(song);
+    const auto first = RenderAll(OpenDecoding(path));
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(RenderAll(OpenDecoding(path)), first) << "run " << run;
+}
+
+}  // namespace

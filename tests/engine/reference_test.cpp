@@ -42,7 +42,7 @@ MidiFile BusySong() {
 
 // FluidSynth's player, timed by samples as its own file renderer does.
 std::vector<int16_t> RenderWithFluidPlayer(const std::string& font, const std::string& song) {
-    std::unique_ptr<fluid_synth_t, engine::FluidSynthDeleter> synth(engine::NewSynth(kRate, 1));
+    std::unique_ptr<fluid_synth_t, engine::FluidSynthDeleter> synth(engine::NewSynth(kRate));
     fluid_settings_setstr(fluid_synth_get_settings(synth.get()), "player.timing-source", "sample");
     EXPECT_NE(fluid_synth_sfload(synth.get(), font.c_str(), 1), FLUID_FAILED);
     fluid_player_t* player = new_fluid_player(synth.get());
