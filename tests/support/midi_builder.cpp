@@ -124,7 +124,9 @@ MidiTrack& MidiTrack::Raw(const std::vector<uint8_t>& raw) {
 
 MidiTrack& MidiTrack::EndOfTrack() {
     FlushOffsUpTo(UINT32_MAX);
-    return Meta(0x2F, "");
+    Meta(0x2F, "");
+    ended_ = true;
+    return *this;
 }
 
 MidiTrack& MidiFile::AddTrack() {
@@ -141,9 +143,7 @@ std::vector<uint8_t> MidiFile::Build() {
     out.push_back(uint8_t(division_ >> 8));
     out.push_back(uint8_t(division_));
     for (auto& track : tracks_) {
-        const auto& b = track.Bytes();
-        bool ended = b.size() >= 3 && b[b.size() - 3] == 0xFF && b[b.size() - 2] == 0x2F && b.back() == 0;
-        if (!ended) track.EndOfTrack();
+        if (!track.Ended()) track.EndOfTrack();
         out.insert(out.end(), {'M', 'T', 'r', 'k'});
         PutBE32(out, uint32_t(track.Bytes().size()));
         out.insert(out.end(), track.Bytes().begin(), track.Bytes().end());

@@ -33,6 +33,7 @@ public:
     MidiTrack& UseRunningStatus(bool on = true) { runningStatus_ = on; return *this; }
 
     uint32_t Now() const { return now_; }
+    bool Ended() const { return ended_; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
 private:
@@ -49,6 +50,7 @@ private:
     uint32_t written_ = 0;
     uint8_t lastStatus_ = 0;
     bool runningStatus_ = false;
+    bool ended_ = false;
     void FlushOffsUpTo(uint32_t tick);
 };
 
