@@ -1,7 +1,11 @@
 // Reading a typical 200 KB multi-track song: the timing-only reader measures
-// song lengths for the file list, so it has to stay well under a millisecond.
+// song lengths for the file list, so it has to stay well under a millisecond,
+// and so does measuring through the engine's interface.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
+#include "engine/audio_engine.h"
 #include "engine/midi_file.h"
 #include "tests/support/midi_builder.h"
 
@@ -54,6 +58,23 @@ void ReadEverything(benchmark::State& state) {
     state.counters["events"] = double(result.events.size());
 }
 BENCHMARK(ReadEverything)->Unit(benchmark::kMicrosecond);
+
+// What the file list does for each file: open a decoding stream on the file,
+// ask its length in seconds, free it.
+void MeasureLengthThroughTheEngine(benchmark::State& state) {
+    const std::string path = std::filesystem::temp_directory_path() / "tonvale-measure-bench.mid";
+    testsupport::WriteBytes(path, TypicalSong());
+    BASS_Init(0, 44100, 0, nullptr, nullptr);
+    for (auto _ : state) {
+        const uint32_t stream = BASS_MIDI_StreamCreateFile(false, path.c_str(), 0, 0, BASS_STREAM_DECODE, 0);
+        if (!stream) state.SkipWithError("cannot open the song");
+        benchmark::DoNotOptimize(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetLength(stream)));
+        BASS_StreamFree(stream);
+    }
+    BASS_Free();
+    std::filesystem::remove(path);
+}
+BENCHMARK(MeasureLengthThroughTheEngine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

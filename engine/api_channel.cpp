@@ -113,6 +113,7 @@ bool BASS_ChannelPlay(uint32_t handle, bool restart) {
         if (restart) {
             if (int error = channel->SetPositionBytes(0)) return Fail(error, false);
         }
+        channel->PrepareToPlay();
         channel->state = PlayState::Playing;
     }
     device->Start(channel);

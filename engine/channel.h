@@ -44,6 +44,8 @@ public:
     virtual uint64_t PositionBytes() const = 0;
     // Returns 0 or an error code.
     virtual int SetPositionBytes(uint64_t pos) = 0;
+    // Gets ready to render, so that the output thread does not have to.
+    virtual void PrepareToPlay() {}
 
     // Recursive so that a sync callback can call back into the engine on the
     // channel that is calling it.

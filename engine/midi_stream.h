@@ -28,6 +28,7 @@ public:
     uint64_t LengthBytes() const override { return sequencer_.LengthFrames() * 4; }
     uint64_t PositionBytes() const override { return sequencer_.PositionFrames() * 4; }
     int SetPositionBytes(uint64_t pos) override;
+    void PrepareToPlay() override { PrepareSynth(); }
 
     // MIDI_EVENT_TEMPO and MIDI_EVENT_TRANSPOSE. Returns 0 or an error code.
     int SendEvent(uint32_t channel, uint32_t event, uint32_t param);

@@ -157,8 +157,8 @@ TEST_F(MidiStreamTest, ReadsFromMemoryAndFromAnOffset) {
     ASSERT_NE(fromMemory, 0u);
     EXPECT_EQ(BASS_ChannelGetLength(fromMemory), 2u * kBytesPerSecond);
 
-    std::vector<uint8_t> padded(100, 0xAA);
-    padded.insert(padded.end(), bytes.begin(), bytes.end());
+    std::vector<uint8_t> padded = bytes;
+    padded.insert(padded.begin(), 100, 0xAA);
     testsupport::WriteBytes(Path("padded.mid"), padded);
     const uint32_t atOffset =
         BASS_MIDI_StreamCreateFile(false, Path("padded.mid").c_str(), 100, 0, BASS_STREAM_DECODE, 0);
