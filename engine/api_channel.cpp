@@ -43,8 +43,10 @@ uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
     if (!buffer) return Fail(BASS_ERROR_ILLPARAM, 0xFFFFFFFFu);
     std::lock_guard lock(channel->mutex);
     const uint32_t frames = length / channel->FrameBytes();
-    const uint32_t got = channel->Read(static_cast<int16_t*>(buffer), frames);
-    return Succeed(got * channel->FrameBytes());
+    const uint32_t bytes = channel->Read(static_cast<int16_t*>(buffer), frames) * channel->FrameBytes();
+    // An encoder's failure is kept by the encoder and reported when it is stopped.
+    if (channel->encoder && bytes > 0) channel->encoder->Write(buffer, bytes);
+    return Succeed(bytes);
 }
 
 uint32_t BASS_ChannelIsActive(uint32_t handle) {

@@ -25,12 +25,17 @@ enum : int {
     BASS_ERROR_DECODE = 38,    // a decoding channel cannot be played
     BASS_ERROR_FILEFORM = 41,  // the file is damaged or not of the expected format
     BASS_ERROR_ENDED = 45,     // the channel has ended
-    BASS_ERROR_CREATE = 33,    // a file could not be created or written
+    BASS_ERROR_CREATE = 33,    // a file could not be created
+    BASS_ERROR_CODEC = 44,     // the codec does not support this rate, channel count or bitrate
+    BASS_ERROR_WRITE = 50,     // writing the output (a file, or an encoder's input) failed
+    BASS_ERROR_ENCODER = 51,   // an external encoder could not be started or ended with an error
     BASS_ERROR_UNKNOWN = -1,
 };
 
 // Flags and constants.
 constexpr uint32_t BASS_STREAM_DECODE = 0x200000;
+constexpr uint32_t BASS_MIXER_DOWNMIX = 0x400000;
+constexpr uint32_t BASS_ENCODE_PCM = 64;
 
 constexpr uint32_t BASS_SYNC_END = 2;
 constexpr uint32_t BASS_SYNC_MIDI_EVENT = 0x10004;
@@ -92,3 +97,30 @@ bool BASS_MIDI_FontFree(uint32_t handle);
 bool BASS_MIDI_FontSetVolume(uint32_t handle, float volume);
 float BASS_MIDI_FontGetVolume(uint32_t handle);  // negative on error
 bool BASS_MIDI_FontUnpack(uint32_t handle, const char* outfile, uint32_t flags);
+
+// Mixers: a decoding channel that resamples one source channel to its own
+// rate and channel count.
+uint32_t BASS_Mixer_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags);
+bool BASS_Mixer_StreamAddChannel(uint32_t handle, uint32_t channel, uint32_t flags);
+uint64_t BASS_Mixer_ChannelGetPosition(uint32_t handle);  // the source's own position; (uint64_t)-1 on error
+
+// Encoders fed by a channel: every block read with BASS_ChannelGetData goes to
+// the encoder. With BASS_ENCODE_PCM, `cmdline` is the WAV file to write;
+// otherwise it is the command line of an encoder that reads a WAV stream on
+// its standard input (run directly, never through a shell).
+using ENCODEPROC = void (*)(uint32_t handle, uint32_t channel, const void* buffer, uint32_t length, void* user);
+uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags, ENCODEPROC proc, void* user);
+// Completes the output (handle: the channel or the encoder). False when the
+// output could not be completed; then nothing is left under its name.
+bool BASS_Encode_Stop(uint32_t handle);
+// BASS_ACTIVE_PLAYING while the encoder takes data; BASS_ACTIVE_STOPPED once it failed or was stopped.
+uint32_t BASS_Encode_IsActive(uint32_t handle);
+// What the last encoder that failed on this thread wrote on its error
+// stream (or the reason it failed); empty when none.
+const char* BASS_Encode_GetErrorText();
+
+// WMA files.
+const uint32_t* BASS_WMA_EncodeGetRates(uint32_t freq, uint32_t chans, uint32_t flags);  // bitrates ending in 0; nullptr when none
+uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t flags, uint32_t bitrate, const char* file);
+bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length);
+bool BASS_WMA_EncodeClose(uint32_t handle);

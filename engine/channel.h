@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,19 @@ struct Sync {
 };
 
 enum class PlayState { Stopped, Playing, Paused };
+
+// Takes the blocks read from a channel and makes an output of them.
+class ChannelEncoder {
+public:
+    virtual ~ChannelEncoder() = default;
+    // Appends a block of the channel's 16-bit audio. Returns 0 or an error
+    // code; after an error the encoder ignores further blocks.
+    virtual int Write(const void* data, uint32_t bytes) = 0;
+    // Completes the output. Returns 0 or the error that spoiled it.
+    virtual int Finish() = 0;
+    // False once the encoder failed: the rest of the channel is of no use to it.
+    virtual bool Active() const = 0;
+};
 
 class Channel {
 public:
@@ -52,6 +66,9 @@ public:
     std::recursive_mutex mutex;
     // Written with mutex held; read by the output thread as a hint.
     std::atomic<PlayState> state{PlayState::Stopped};
+    // Fed by every BASS_ChannelGetData; guarded by mutex.
+    std::unique_ptr<ChannelEncoder> encoder;
+    uint32_t encoderHandle = 0;
 
     uint32_t AddSync(uint32_t handle, uint32_t type, uint64_t param, SYNCPROC proc, void* user);
     bool RemoveSync(uint32_t handle);
