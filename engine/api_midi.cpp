@@ -39,17 +39,19 @@ uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset,
     EngineState& s = State();
     uint32_t handle;
     uint32_t rate;
+    uint32_t outputRate;
     std::shared_ptr<SoundFont> font;
     {
         std::lock_guard lock(s.mutex);
         if (!s.initialized) return Fail(BASS_ERROR_INIT, 0u);
+        outputRate = s.rate;
         rate = freq ? freq : s.rate;
         handle = s.NewHandle();
         font = s.defaultFont;
     }
     const bool decode = (flags & BASS_STREAM_DECODE) != 0;
     if (!file) return Fail(BASS_ERROR_ILLPARAM, 0u);
-    if (rate < 8000 || rate > 192000 || (!decode && rate != s.rate)) return Fail(BASS_ERROR_FORMAT, 0u);
+    if (rate < 8000 || rate > 192000 || (!decode && rate != outputRate)) return Fail(BASS_ERROR_FORMAT, 0u);
 
     std::vector<uint8_t> data;
     if (mem) {
