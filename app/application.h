@@ -1,0 +1,29 @@
+// The application object. Every exception that escapes an event handler and
+// reaches the event loop is caught here and handed to the exception handler
+// the main window installs (which drops it); the program then goes on.
+#pragma once
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    using ExceptionHandler = std::function<void(QObject* sender, std::exception_ptr error)>;
+
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Installed by the main window; without one, exceptions are dropped too.
+    static void SetExceptionHandler(ExceptionHandler handler);
+    // Hands the current exception to the handler; for catch blocks that must
+    // not let an error through (a window's close).
+    static void HandleException(QObject* sender, std::exception_ptr error);
+
+    // Asks the program to end: the event loop ends, or is never entered when
+    // asked during start-up.
+    static void Terminate();
+    static bool Terminated();
+};

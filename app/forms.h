@@ -1,0 +1,19 @@
+// The program's four windows, created once at start and kept until exit.
+#pragma once
+
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+
+extern TForm1* Form1;  // main window
+extern TForm2* Form2;  // overwrite prompt
+extern TForm3* Form3;  // progress window
+extern TForm4* Form4;  // About
+
+// Creates the windows in the order the program needs them: the main window
+// (its creation handler runs here), About, the overwrite prompt, the
+// progress window. Only the main window is shown later.
+void CreateForms();
+// Destroys them in reverse order.
+void DestroyForms();

@@ -1,0 +1,28 @@
+// Process entry: one running copy, the application object and its title,
+// the four windows, the message loop.
+#include "app/application.h"
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/single_instance.h"
+
+int main(int argc, char** argv) {
+    // A second copy ends at once, before it has shown or touched anything.
+    SingleInstanceGuard instance(QStringLiteral("29lufbctrnxgrhyc"));
+    if (instance.AnotherInstanceRuns()) return 0;
+
+    TApplication app(argc, argv);
+    TApplication::setApplicationDisplayName(QStringLiteral("Tonvale Midi to Audio Converter"));
+    // The program ends when the main window closes, whatever else is open.
+    TApplication::setQuitOnLastWindowClosed(false);
+
+    CreateForms();
+    QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
+
+    int result = 0;
+    if (!TApplication::Terminated()) {
+        Form1->show();
+        result = app.exec();
+    }
+    DestroyForms();
+    return result;
+}

@@ -1,0 +1,69 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/application.h"
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    // The links sit at the right of the page tabs.
+    PageControl1->setCornerWidget(Panel5, Qt::TopRightCorner);
+    ListView1->setColumnWidth(0, 200);
+    ListView1->setColumnWidth(1, 50);
+    ListView1->setColumnWidth(2, 300);
+    CreateStatusPanels();
+    // The developer page's drive, folder and file lists follow each other.
+    connect(DriveComboBox1, &TDriveComboBox::DriveChanged, DirectoryListBox1, &TDirectoryListBox::SetDirectory);
+    connect(DirectoryListBox1, &TDirectoryListBox::DirectoryChanged, FileListBox1, &TFileListBox::SetDirectory);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+
+    TApplication::SetExceptionHandler(
+        [this](QObject* sender, std::exception_ptr error) { ApplicationEvents1Exception(sender, error); });
+    ConnectHandlers();
+
+    // An error in the creation handler ends its remaining steps; the window
+    // opens all the same.
+    try {
+        FormCreate(this);
+    } catch (...) {
+        ApplicationEvents1Exception(this, std::current_exception());
+    }
+}
+
+TForm1::~TForm1() { TApplication::SetExceptionHandler(nullptr); }
+
+void TForm1::CreateStatusPanels() {
+    const int widths[3] = {80, 80, 50};
+    for (int i = 0; i < 3; ++i) {
+        statusPanels_[i] = new QLabel(StatusBar1);
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+        statusPanels_[i]->setFixedWidth(widths[i]);
+        statusPanels_[i]->setFrameShape(QFrame::Panel);
+        statusPanels_[i]->setFrameShadow(QFrame::Sunken);
+        StatusBar1->addWidget(statusPanels_[i]);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Whatever the close handler runs into, the window closes and the
+    // program ends.
+    try {
+        FormClose(this);
+    } catch (...) {
+        TApplication::HandleException(this, std::current_exception());
+    }
+    event->accept();
+    emit Closed();
+}

@@ -1,0 +1,65 @@
+// The main window. One class, declared here; its controls come from
+// main_window.ui and its handlers are defined in the folder of the subsystem
+// that owns them (sources/, convert/, soundfont/, player/, settings/, ui/).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <exception>
+
+#include "ui_main_window.h"
+
+class QLabel;
+class QTimer;
+
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The status bar's three panels (0: position, 1: tempo, 2: file name).
+    QLabel* StatusPanel(int index) const { return statusPanels_[index]; }
+
+    QTimer* Timer1;  // the player's tick: interval 1000 ms, off at start
+
+    // Creation, close, errors (app/)
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void ApplicationEvents1Exception(QObject* Sender, std::exception_ptr E);
+    void ShowError(const QString& message);
+    void Label6MouseEnter(QObject* Sender);
+    void Label6MouseLeave(QObject* Sender);
+
+    // Source list (sources/)
+    void CheckBox3Click(QObject* Sender);
+
+    // Settings file (settings/)
+    void LoadSettings();
+    void SaveSettings();
+
+    // Output format settings (convert/)
+    void ComboBox5Change(QObject* Sender);
+    void ComboBox7Change(QObject* Sender);
+
+    // Soundfont (soundfont/)
+    void GetSoundFontPath(QString& path);
+    void LoadSoundFont(const QString& path);
+    void PrepareDefaultFont();
+
+    // Tempo, key and volume (player/)
+    void ThinTrackBar4Change(QObject* Sender);
+
+signals:
+    // The window has closed and its close handler has run.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateStatusPanels();
+    void ConnectHandlers();
+
+    QLabel* statusPanels_[3] = {};
+};

@@ -1,0 +1,36 @@
+#include "app/shared_state.h"
+
+QString AppDir;
+QString TempMidiFile;
+
+SortedStringList KnownFiles;
+SortedStringList SettingsLines;
+SortedStringList ConvertQueue;
+SortedStringList CreatedFiles;
+
+std::atomic<uint32_t> MainStream{0};
+std::atomic<uint32_t> SourceStream{0};
+uint8_t UseMixer = 0;
+std::atomic<float> TempoFactor{1.0f};
+std::atomic<int32_t> BaseTempo{0};
+uint8_t PumpBuffer[PumpBlockBytes];
+
+QString TargetFormat;
+int32_t OutSampleRate = 0;
+int32_t OutBitrate = 0;
+int32_t OutChannels = 0;
+uint8_t OverwriteAll = 0;
+uint8_t CancelRequested = 0;
+
+uint32_t CurrentFont = 0;
+BASS_MIDI_FONT DefaultFontSpec{0, 0, 0};
+QString FontFile;
+
+int32_t SortColumn = 0;
+uint32_t ProbeStream = 0;
+
+QString PreviewFile;
+int32_t PreviewLengthMs = 0;
+QString PreviewLengthText;
+
+QString DevOpenFile;

@@ -1,0 +1,57 @@
+// The state the main window's handlers share, in one place and under the
+// names the handlers use. Plain globals, like the handlers that share them:
+// the engine's sync callbacks reach them without a window pointer. The few
+// that a sync callback touches on the engine's playback thread are atomics
+// (single 32-bit values, read and written whole, no lock).
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+#include "app/sorted_string_list.h"
+#include "engine/audio_engine.h"
+
+// Program folder and working file.
+extern QString AppDir;        // folder of the executable, ending in a separator
+extern QString TempMidiFile;  // AppDir + "temp.mid": working copy of the file played or converted
+
+// Sorted lists without duplicates, letter case aside.
+extern SortedStringList KnownFiles;     // full paths of the source list's rows
+extern SortedStringList SettingsLines;  // lines of the settings file
+extern SortedStringList ConvertQueue;   // source paths of the batch
+extern SortedStringList CreatedFiles;   // destinations the running batch has begun to write
+
+// Streams and tempo.
+extern std::atomic<uint32_t> MainStream;    // the preview stream, or the stream a conversion reads
+extern std::atomic<uint32_t> SourceStream;  // the MIDI stream behind the mixer of a conversion
+extern uint8_t UseMixer;                    // 1 while a conversion takes the mixer path
+extern std::atomic<float> TempoFactor;      // 100 / tempo percentage
+extern std::atomic<int32_t> BaseTempo;      // song tempo last read back, microseconds per quarter note
+constexpr uint32_t PumpBlockBytes = 10000;
+extern uint8_t PumpBuffer[PumpBlockBytes];  // one block of decoded audio
+
+// Conversion parameters and batch.
+extern QString TargetFormat;  // "Wav", "Mp3", "Wma" or "Ogg"
+extern int32_t OutSampleRate;
+extern int32_t OutBitrate;  // bits per second
+extern int32_t OutChannels;
+extern uint8_t OverwriteAll;
+extern uint8_t CancelRequested;
+
+// Soundfont.
+extern uint32_t CurrentFont;
+extern BASS_MIDI_FONT DefaultFontSpec;
+extern QString FontFile;
+
+// Source list.
+extern int32_t SortColumn;
+extern uint32_t ProbeStream;
+
+// Preview player.
+extern QString PreviewFile;
+extern int32_t PreviewLengthMs;
+extern QString PreviewLengthText;
+
+// Developer page.
+extern QString DevOpenFile;

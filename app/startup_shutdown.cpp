@@ -1,0 +1,81 @@
+// The main window's creation and close handlers, the engine error box and
+// the policy for unhandled errors.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "engine/audio_engine.h"
+
+namespace {
+constexpr int DeveloperPage = 3;
+constexpr int QuickConvertPage = 4;
+}  // namespace
+
+void TForm1::FormCreate(QObject* /*Sender*/) {
+    PageControl1->setTabVisible(DeveloperPage, false);
+
+    AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    TempMidiFile = AppDir + QStringLiteral("temp.mid");
+
+    KnownFiles = SortedStringList();
+    SettingsLines = SortedStringList();
+    ConvertQueue = SortedStringList();
+
+    // Enlarging is allowed, shrinking below the designed size is not.
+    setMinimumHeight(height());
+    setMinimumWidth(width());
+
+    setAcceptDrops(true);
+
+    CheckBox3Click(this);
+
+    LoadSettings();
+
+    ComboBox5Change(this);
+    ComboBox7Change(this);
+
+    TempoFactor = 1.0f;
+
+    // A bare name: looked up in the working directory, not beside the program.
+    PageControl1->setTabVisible(DeveloperPage, QFileInfo::exists(QStringLiteral("showalltabs.txt")));
+
+    // The Quick Convert page never has a tab; it can still be the page shown.
+    PageControl1->setTabVisible(QuickConvertPage, false);
+    if (CheckBox4->isChecked()) PageControl1->setCurrentIndex(QuickConvertPage);
+
+    if (!BASS_Init(-1, 44100, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
+
+    const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &DefaultFontSpec, 1);
+    if (fonts != 0xFFFFFFFFu && fonts >= 1) CurrentFont = DefaultFontSpec.font;
+
+    QString fontPath;
+    GetSoundFontPath(fontPath);
+    LoadSoundFont(fontPath);
+
+    tbrReverb->setValue(10);
+
+    BASS_PluginLoad("msaudio.dll", 0);
+
+    PrepareDefaultFont();
+}
+
+void TForm1::FormClose(QObject* /*Sender*/) {
+    BASS_StreamFree(MainStream);
+    BASS_Free();
+    SaveSettings();
+}
+
+void TForm1::ApplicationEvents1Exception(QObject* /*Sender*/, std::exception_ptr /*E*/) {
+    // Dropped without a message: the program goes on in whatever state the
+    // interrupted handler left.
+}
+
+void TForm1::ShowError(const QString& message) {
+    const QString text = message + QStringLiteral("\r\n(Error code: ") + QString::number(BASS_ErrorGetCode()) +
+                         QLatin1Char(')');
+    // No title of its own: the platform shows the application's name.
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+    box.exec();
+}

@@ -1,0 +1,77 @@
+// Time from starting the program to its main window on screen: starts a
+// private Xvfb, then starts the program RUNS times, timing from the spawn to
+// the X server's map notification of the window titled "Tonvale Midi to
+// Audio Converter", and closes it each time as a window manager would.
+// Prints each run and the median, in milliseconds.
+//   startup_time [RUNS] [PROGRAM]
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/x11/x_display.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const std::string program = argc > 2 ? argv[2] : TONVALE_EXECUTABLE;
+    const QString title = QStringLiteral("Tonvale Midi to Audio Converter");
+
+    xtest::XvfbServer server;
+    if (!server.Running()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    xtest::XConnection x(server.Display());
+    if (!x.Open()) return 1;
+    x.WatchMaps();
+
+    char runtime[] = "/tmp/tonvale-startup-XXXXXX";
+    if (!mkdtemp(runtime)) return 1;
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; override to measure a real device
+
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        char* args[] = {const_cast<char*>(program.c_str()), nullptr};
+        pid_t pid = 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) != 0) {
+            std::fprintf(stderr, "cannot start %s\n", program.c_str());
+            return 1;
+        }
+        const unsigned long window = x.NextMappedWindow(title, 30000);
+        const auto shown = std::chrono::steady_clock::now();
+        if (window == 0) {
+            std::fprintf(stderr, "run %d: no window within 30 s\n", run + 1);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return 1;
+        }
+        x.RequestClose(window);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        times.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
+        std::printf("run %2d: %7.1f ms\n", run + 1, times.back());
+    }
+    rmdir(runtime);
+
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    std::printf("start to main window shown: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", median,
+                sorted.front(), sorted.back(), n);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// Creates the main window the way the program does (its creation handler
+// runs in the constructor) and closes it again, which frees the engine for
+// the next test. Message boxes that open meanwhile are recorded and answered.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/panel.h"
+
+namespace apptest {
+
+struct SeenBox {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* owner = nullptr;
+};
+
+class MessageBoxCatcher {
+public:
+    // Runs while the box is open, before it is answered.
+    std::function<void(QMessageBox*)> whileOpen;
+    std::vector<SeenBox> boxes;
+
+    MessageBoxCatcher() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget()});
+            if (whileOpen) whileOpen(box);
+            box->done(QMessageBox::Ok);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void CreateForm() {
+        form = std::make_unique<TForm1>();
+        QObject::connect(form.get(), &TForm1::Closed, [this] { closed = true; });
+    }
+    void TearDown() override {
+        if (form && !closed) form->close();
+        form.reset();
+    }
+
+    template <typename T = QWidget>
+    T* Control(const char* name) const {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    MessageBoxCatcher catcher;
+    std::unique_ptr<TForm1> form;
+    bool closed = false;
+};
+
+// The text a control shows: a button's or label's text, a group's title, an
+// edit box's text, a panel's caption.
+inline QString Caption(const QWidget* w) {
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (auto* p = qobject_cast<const TPanel*>(w)) return p->caption();
+    return QStringLiteral("<no caption>");
+}
+
+}  // namespace apptest

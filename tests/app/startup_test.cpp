@@ -1,0 +1,146 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/shared_state.h"
+#include "engine/audio_engine.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+bool EngineRunning() {
+    // A started engine refuses a second start.
+    if (BASS_Init(0, 44100, 0, nullptr, nullptr)) {
+        BASS_Free();
+        return false;
+    }
+    return BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
+}
+
+bool Touch(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+class StartupTest : public apptest::MainWindowFixture {
+protected:
+    void SetUp() override {
+        savedDriver = qgetenv("SDL_AUDIODRIVER");
+        savedFolder = QDir::currentPath();
+        ASSERT_TRUE(workFolder.isValid());
+        ASSERT_TRUE(QDir::setCurrent(workFolder.path()));
+    }
+    void TearDown() override {
+        apptest::MainWindowFixture::TearDown();
+        qputenv("SDL_AUDIODRIVER", savedDriver);
+        QDir::setCurrent(savedFolder);
+    }
+
+    QByteArray savedDriver;
+    QString savedFolder;
+    QTemporaryDir workFolder;
+};
+
+TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
+    // Left-overs of an earlier run must not survive a start.
+    KnownFiles.Add(QStringLiteral("/old.mid"));
+    SettingsLines.Add(QStringLiteral("Old=1"));
+    ConvertQueue.Add(QStringLiteral("/old.mid"));
+    TempoFactor = 2.5f;
+    ASSERT_FALSE(EngineRunning());
+
+    CreateForm();
+
+    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_TRUE(EngineRunning());
+    EXPECT_EQ(AppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(TempMidiFile, AppDir + QStringLiteral("temp.mid"));
+    EXPECT_TRUE(KnownFiles.IsEmpty());
+    EXPECT_TRUE(SettingsLines.IsEmpty());
+    EXPECT_TRUE(ConvertQueue.IsEmpty());
+    EXPECT_EQ(TempoFactor.load(), 1.0f);
+    EXPECT_EQ(form->tbrReverb->value(), 10);
+    EXPECT_TRUE(form->acceptDrops());
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(QFile::exists(workFolder.filePath(QStringLiteral("settings.dat"))));
+}
+
+TEST_F(StartupTest, ClosingTheWindowFreesTheEngine) {
+    CreateForm();
+    ASSERT_TRUE(EngineRunning());
+    form->close();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(EngineRunning());
+}
+
+TEST_F(StartupTest, WithoutAnOutputDeviceABoxShowsTheEngineCodeAndStartUpGoesOn) {
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    TempoFactor = 3.0f;
+    struct {
+        int reverb = -1;
+        bool quickTabShown = true;
+        float tempo = 0;
+    } atBox;
+    catcher.whileOpen = [&](QMessageBox* box) {
+        auto* window = qobject_cast<TForm1*>(box->parentWidget());
+        ASSERT_NE(window, nullptr);
+        atBox.reverb = window->tbrReverb->value();
+        atBox.quickTabShown = window->PageControl1->isTabVisible(4);
+        atBox.tempo = TempoFactor;
+    };
+
+    CreateForm();
+
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    const apptest::SeenBox& box = catcher.boxes.front();
+    EXPECT_EQ(box.text, QStringLiteral("Error initializing audio!\r\n(Error code: 3)"));
+    EXPECT_TRUE(box.title.isEmpty());
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(box.owner, form.get());
+
+    // The box comes after the pages are settled and the tempo reset, before
+    // the reverb slider is set; after OK the start goes on.
+    EXPECT_FALSE(atBox.quickTabShown);
+    EXPECT_EQ(atBox.tempo, 1.0f);
+    EXPECT_EQ(atBox.reverb, 0);
+    EXPECT_EQ(form->tbrReverb->value(), 10);
+    EXPECT_FALSE(EngineRunning());
+}
+
+TEST_F(StartupTest, TheErrorBoxReadsTheEnginesCodeWhenItIsShown) {
+    CreateForm();
+    BASS_StreamFree(0x7FFFFFFF);  // not a stream: the engine's last error becomes "bad handle"
+    form->ShowError(QStringLiteral("Can\"t play the file"));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes.front().text,
+              QStringLiteral("Can\"t play the file\r\n(Error code: %1)").arg(BASS_ERROR_HANDLE));
+}
+
+TEST_F(StartupTest, TheDeveloperPagesTabShowsOnlyWithTheMarkerInTheWorkingFolder) {
+    CreateForm();
+    EXPECT_FALSE(form->PageControl1->isTabVisible(3));
+    form->close();
+    form.reset();
+    closed = false;
+
+    ASSERT_TRUE(Touch(workFolder.filePath(QStringLiteral("showalltabs.txt"))));
+    CreateForm();
+    EXPECT_TRUE(form->PageControl1->isTabVisible(3));
+    EXPECT_FALSE(form->PageControl1->isTabVisible(4));
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+}
+
+TEST_F(StartupTest, TheMarkerBesideTheProgramButNotInTheWorkingFolderShowsNothing) {
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("showalltabs.txt"));
+    ASSERT_FALSE(QFile::exists(besideProgram));
+    ASSERT_TRUE(Touch(besideProgram));
+    CreateForm();
+    const bool shown = form->PageControl1->isTabVisible(3);
+    QFile::remove(besideProgram);
+    EXPECT_FALSE(shown);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The About window: a borderless picture with the program's name, version,
+// the maker's web address and a Close button.
+#pragma once
+
+#include <QDialog>
+
+#include "ui_about_window.h"
+
+class TForm4 : public QDialog, public Ui::TForm4 {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+};

@@ -1,0 +1,64 @@
+#include "ui/developer_file_browser.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    for (const QFileInfo& drive : QDir::drives()) addItem(QDir::toNativeSeparators(drive.absoluteFilePath()));
+    connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChanged(itemText(index)); });
+}
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { SetDirectory(item->data(Qt::UserRole).toString()); });
+    SetDirectory(QDir::currentPath());
+}
+
+void TDirectoryListBox::SetDirectory(const QString& directory) {
+    QDir dir(directory);
+    if (!dir.exists()) return;
+    directory_ = dir.absolutePath();
+    clear();
+
+    QStringList chain;
+    for (QDir up = dir; ; ) {
+        chain.prepend(up.absolutePath());
+        if (!up.cdUp()) break;
+    }
+    int depth = 0;
+    for (const QString& path : chain) {
+        const QString name = QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        item->setData(Qt::UserRole, path);
+        ++depth;
+    }
+    setCurrentRow(count() - 1);
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), this);
+        item->setData(Qt::UserRole, sub.absoluteFilePath());
+    }
+    emit DirectoryChanged(directory_);
+}
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) { SetDirectory(QDir::currentPath()); }
+
+void TFileListBox::setFileMask(const QString& mask) {
+    mask_ = mask;
+    Refill();
+}
+
+void TFileListBox::SetDirectory(const QString& directory) {
+    directory_ = QDir(directory).absolutePath();
+    Refill();
+}
+
+QString TFileListBox::SelectedPath() const {
+    const QListWidgetItem* item = currentItem();
+    return item && item->isSelected() ? QDir(directory_).filePath(item->text()) : QString();
+}
+
+void TFileListBox::Refill() {
+    clear();
+    const QStringList filters = mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    addItems(QDir(directory_).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase));
+}

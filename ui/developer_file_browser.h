@@ -1,0 +1,57 @@
+// The linked drive, folder and file lists of the developer page. This
+// platform has one file-system root per "drive" (QDir::drives()); choosing a
+// drive lists its folders, choosing a folder lists its files that match the
+// mask.
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+signals:
+    void DriveChanged(const QString& root);
+};
+
+// Shows the chain of folders down to the current one, then its subfolders;
+// a double click opens a folder.
+class TDirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TDirectoryListBox(QWidget* parent = nullptr);
+
+    QString Directory() const { return directory_; }
+    void SetDirectory(const QString& directory);
+
+signals:
+    void DirectoryChanged(const QString& directory);
+
+private:
+    QString directory_;
+};
+
+class TFileListBox : public QListWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString fileMask READ fileMask WRITE setFileMask)
+public:
+    explicit TFileListBox(QWidget* parent = nullptr);
+
+    QString fileMask() const { return mask_; }
+    void setFileMask(const QString& mask);
+
+    QString Directory() const { return directory_; }
+    void SetDirectory(const QString& directory);
+    // The selected file's full path; empty when none is selected.
+    QString SelectedPath() const;
+
+private:
+    void Refill();
+
+    QString mask_ = QStringLiteral("*.*");
+    QString directory_;
+};
