@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/audio_engine.h"
+#include "engine/channel_encoders.h"
 #include "engine/engine_state.h"
 #include "engine/last_error.h"
 #include "engine/midi_stream.h"
@@ -33,6 +34,10 @@ bool BASS_StreamFree(uint32_t handle) {
     if (auto device = Device()) device->Remove(channel.get());
     std::lock_guard lock(channel->mutex);
     channel->state = PlayState::Stopped;
+    // Its output is completed now, not whenever the last reference goes:
+    // no encoder process or temporary file outlives the handle. A failure
+    // shows only in BASS_Encode_GetErrorText.
+    FinishEncoder(*channel);
     return Succeed(true);
 }
 

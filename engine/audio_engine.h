@@ -99,17 +99,31 @@ float BASS_MIDI_FontGetVolume(uint32_t handle);  // negative on error
 bool BASS_MIDI_FontUnpack(uint32_t handle, const char* outfile, uint32_t flags);
 
 // Mixers: a decoding channel that resamples one source channel to its own
-// rate and channel count.
+// rate and channel count (stereo to mono as (left + right) / 2). A mixer
+// takes one decoding source, which no other mixer has; it has ended once the
+// source has and the resampler is empty, and at once without a source. Its
+// position counts the bytes it put out; it has no length (NOTAVAIL) and
+// cannot be positioned (NOTAVAIL). Freeing the source ends the mixer.
 uint32_t BASS_Mixer_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags);
 bool BASS_Mixer_StreamAddChannel(uint32_t handle, uint32_t channel, uint32_t flags);
 uint64_t BASS_Mixer_ChannelGetPosition(uint32_t handle);  // the source's own position; (uint64_t)-1 on error
 
 // Encoders fed by a channel: every block read with BASS_ChannelGetData goes to
-// the encoder. With BASS_ENCODE_PCM, `cmdline` is the WAV file to write;
+// the encoder. With BASS_ENCODE_PCM, `cmdline` is the WAV file to write
+// (RF64 beyond 4 GiB; it appears under its name only once complete);
 // otherwise it is the command line of an encoder that reads a WAV stream on
-// its standard input (run directly, never through a shell).
+// its standard input (split as engine/command_line.h describes and run
+// directly, never through a shell; that encoder writes its own output file).
+// One encoder per channel (else BASS_ERROR_ALREADY); `proc` must be null.
+// Freeing the channel, or the engine, completes its encoder.
 using ENCODEPROC = void (*)(uint32_t handle, uint32_t channel, const void* buffer, uint32_t length, void* user);
 uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags, ENCODEPROC proc, void* user);
+// Like BASS_Encode_Start with flags 0, for an encoder that writes
+// `outputFile`, which its command line names as one argument: it writes to a
+// temporary file beside it instead, moved over outputFile only when the
+// encoder ended successfully, so a failed or half-written file never appears
+// under that name.
+uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile);
 // Completes the output (handle: the channel or the encoder). False when the
 // output could not be completed; then nothing is left under its name.
 bool BASS_Encode_Stop(uint32_t handle);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/audio_engine.h"
@@ -33,6 +34,9 @@ public:
     virtual int Finish() = 0;
     // False once the encoder failed: the rest of the channel is of no use to it.
     virtual bool Active() const = 0;
+    // Why the output failed, in words for the user (an external encoder's
+    // own error output included); empty while nothing failed.
+    virtual std::string ErrorText() const { return {}; }
 };
 
 class Channel {

@@ -2,6 +2,7 @@
 
 #include "engine/last_error.h"
 #include "engine/midi_stream.h"
+#include "engine/mixer_channel.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ std::shared_ptr<T> FindChannel(uint32_t handle) {
 
 template std::shared_ptr<Channel> FindChannel<Channel>(uint32_t);
 template std::shared_ptr<MidiStream> FindChannel<MidiStream>(uint32_t);
+template std::shared_ptr<MixerChannel> FindChannel<MixerChannel>(uint32_t);
 
 std::shared_ptr<SoundFont> FindFont(uint32_t handle) {
     EngineState& s = State();

@@ -44,11 +44,30 @@ bool ReplacingFile::WriteZeros(size_t size) {
     return ok_;
 }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::WriteAt(uint64_t offset, const void* data, size_t size) {
     if (!file_ || !ok_) return false;
-    const bool closed = std::fclose(file_) == 0;
+    // Seeking flushes the buffered data first, so a full disk shows here too.
+    const off_t end = ftello(file_);
+    if (end < 0 || fseeko(file_, off_t(offset), SEEK_SET) != 0) return ok_ = false;
+    Write(data, size);
+    if (fseeko(file_, end, SEEK_SET) != 0) ok_ = false;
+    return ok_;
+}
+
+bool ReplacingFile::Reserve() {
+    if (!Open()) return false;
+    std::fclose(file_);
     file_ = nullptr;
-    if (!closed) return false;
+    return true;
+}
+
+bool ReplacingFile::Commit() {
+    if (temporary_.empty() || !ok_) return false;
+    if (file_) {
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!closed) return false;
+    }
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);
     if (error) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -18,8 +19,15 @@ public:
 
     // Creates the temporary file; false if the target's folder is not writable.
     bool Open();
+    // For output another program writes: creates the temporary file and
+    // closes it again, so that its name can be handed on. Commit renames it.
+    bool Reserve();
+    const std::string& TemporaryPath() const { return temporary_; }
     bool Write(const void* data, size_t size);
     bool WriteZeros(size_t size);
+    // Overwrites bytes already written (a header completed at the end) and
+    // goes on appending after them.
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
     // Closes the temporary file and renames it over the target.
     bool Commit();
 

@@ -1,0 +1,56 @@
+// Opens and pumps streams the way a conversion does: a MIDI decoding stream,
+// read directly at 44100 Hz stereo or through a mixer for any other output,
+// in 10000-byte blocks. Also writes small shell scripts that stand in for
+// external encoders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace enginetest {
+
+constexpr uint32_t kBlockBytes = 10000;
+
+// 3 s of the test font's sine on channel 0 (reverb and chorus off), with
+// three tempos: 1 s at 120 bpm, 0.8 s at 150 bpm, 1.2 s at 100 bpm.
+testsupport::MidiFile ThreeTempoSong();
+constexpr double kThreeTempoSongSeconds = 3.0;
+// A note every half second for `seconds` (whole half seconds) at 120 bpm.
+testsupport::MidiFile SteadySong(uint32_t seconds);
+
+struct Conversion {
+    uint32_t main = 0;    // the channel that is read: the stream or the mixer
+    uint32_t source = 0;  // the MIDI stream (the same as main on the direct path)
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    bool throughMixer() const { return main != source; }
+};
+
+class ConversionTest : public EngineTest {
+protected:
+    // The direct path for 44100 Hz stereo, the mixer path for anything else.
+    Conversion Open(const std::string& songPath, uint32_t rate, uint32_t channels);
+    // The mixer path whatever the format.
+    Conversion OpenThroughMixer(const std::string& songPath, uint32_t rate, uint32_t channels);
+    // Reads `main` in 10000-byte blocks until it ends or `maxBytes` were read;
+    // the audio read is appended to `audio` when given. Returns the bytes read.
+    uint64_t Pump(uint32_t main, uint64_t maxBytes = UINT64_MAX, std::vector<int16_t>* audio = nullptr);
+    void Free(const Conversion& c);
+
+    // An executable /bin/sh script in the test's folder.
+    std::string WriteScript(const std::string& name, const std::string& body);
+    // The folder's entries, sorted (to see that nothing was left behind).
+    std::vector<std::string> FolderEntries() const;
+};
+
+// Reads a whole file; empty when it cannot.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Whether this process has a child, running or ended, that nobody waited for. Reaps none.
+bool HasUnwaitedChildren();
+
+}  // namespace enginetest

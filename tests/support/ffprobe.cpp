@@ -1,0 +1,81 @@
+#include "tests/support/ffprobe.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+// Standard output and error of the command, interleaved; nothing if it cannot run.
+std::optional<std::string> RunCapturingOutput(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(out[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
+}  // namespace
+
+std::optional<FfprobeAudio> ProbeAudioFile(const std::string& path) {
+    // The default writer: [STREAM] and [FORMAT] sections of key=value lines.
+    auto output = RunCapturingOutput({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "stream=codec_name,sample_rate,channels,duration,bit_rate:format=duration,format_name",
+                                      "-of", "default", path});
+    if (!output) return std::nullopt;
+    std::map<std::string, std::string> stream, format;
+    std::map<std::string, std::string>* section = nullptr;
+    FfprobeAudio audio;
+    std::istringstream lines(*output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "[STREAM]") section = &stream;
+        else if (line == "[FORMAT]") section = &format;
+        else if (line == "[/STREAM]" || line == "[/FORMAT]") section = nullptr;
+        else if (line.size() > 2 && line.front() == '[' && line.back() == ']') continue;  // side data and the like
+        else if (const auto eq = line.find('='); section && eq != std::string::npos)
+            (*section)[line.substr(0, eq)] = line.substr(eq + 1);
+        else audio.errors += line + "\n";
+    }
+    if (stream.empty()) return std::nullopt;
+    auto number = [](const std::string& text) { return text.empty() || text == "N/A" ? 0.0 : std::atof(text.c_str()); };
+    audio.codecName = stream["codec_name"];
+    audio.formatName = format["format_name"];
+    audio.sampleRate = int(number(stream["sample_rate"]));
+    audio.channels = int(number(stream["channels"]));
+    audio.durationSeconds = number(stream["duration"]);
+    if (audio.durationSeconds == 0) audio.durationSeconds = number(format["duration"]);
+    audio.bitRate = int64_t(number(stream["bit_rate"]));
+    return audio;
+}
+
+}  // namespace testsupport
