@@ -6,10 +6,12 @@ TApplication::ExceptionHandler& Handler() {
     return handler;
 }
 bool terminated = false;
+int exitCode = 0;
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     terminated = false;
+    exitCode = 0;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -27,9 +29,12 @@ void TApplication::HandleException(QObject* sender, std::exception_ptr error) {
     if (Handler()) Handler()(sender, error);
 }
 
-void TApplication::Terminate() {
+void TApplication::Terminate(int code) {
     terminated = true;
-    QCoreApplication::quit();
+    exitCode = code;
+    QCoreApplication::exit(code);
 }
 
 bool TApplication::Terminated() { return terminated; }
+
+int TApplication::ExitCode() { return exitCode; }

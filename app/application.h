@@ -23,7 +23,8 @@ public:
     static void HandleException(QObject* sender, std::exception_ptr error);
 
     // Asks the program to end: the event loop ends, or is never entered when
-    // asked during start-up.
-    static void Terminate();
+    // asked during start-up. The process then exits with `exitCode`.
+    static void Terminate(int exitCode = 0);
     static bool Terminated();
+    static int ExitCode();
 };

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     CreateForms();
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
 
-    int result = 0;
+    int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
         Form1->show();
         result = app.exec();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <exception>
 
+#include "app/open_dialog.h"
 #include "ui_main_window.h"
 
 class QLabel;
@@ -46,6 +47,10 @@ public:
     void GetSoundFontPath(QString& path);
     void LoadSoundFont(const QString& path);
     void PrepareDefaultFont();
+    void RadioButton7Click(QObject* Sender);
+    void RadioButton8Click(QObject* Sender);
+    void BitBtn8Click(QObject* Sender);
+    TOpenDialog OpenDialog2;
 
     // Tempo, key and volume (player/)
     void ThinTrackBar4Change(QObject* Sender);

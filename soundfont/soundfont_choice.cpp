@@ -1,15 +1,112 @@
-// The choice of soundfont and loading it into the engine.
+// The choice between the built-in soundfont and the user's own file, loading
+// it into the engine, and the one-off "extract" run that unpacks the built-in
+// soundfont.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/application.h"
 #include "app/main_window.h"
+#include "app/shared_state.h"
+#include "engine/audio_engine.h"
+
+namespace {
+
+constexpr int FormatSettingsPage = 1;
+
+QString BuiltInFontPath() { return AppDir + QStringLiteral("gm.snd"); }
+
+bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+}  // namespace
 
 void TForm1::GetSoundFontPath(QString& path) {
-    // Choosing between gm.snd and the user's soundfont file is not built yet.
-    path.clear();
+    path = BuiltInFontPath();
+    if (!RadioButton8->isChecked()) return;
+    path = Edit2->text();
+    BitBtn8->setEnabled(true);
+    Edit2->setEnabled(true);
+    if (!FileExists(Edit2->text())) {
+        Edit2->clear();
+        BitBtn8->setEnabled(false);
+        Edit2->setEnabled(false);
+        RadioButton7->setChecked(true);
+        path = BuiltInFontPath();
+    }
 }
 
-void TForm1::LoadSoundFont(const QString& /*path*/) {
-    // Loading a soundfont into the engine is not built yet.
+void TForm1::LoadSoundFont(const QString& path) {
+    if (!FileExists(path)) {
+        Edit2->clear();
+        RadioButton7->setChecked(true);
+        return;
+    }
+    FontFile = path;
+    const QByteArray file = FontFile.toLocal8Bit();
+    const uint32_t handle = BASS_MIDI_FontInit(file.constData(), 0);
+    if (handle == 0) {
+        // Keeping the rejected path on show would suggest it is in use: say
+        // so, and fall back to the built-in sound as for a missing file.
+        QMessageBox::warning(this, QString(),
+                             QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
+        Edit2->clear();
+        Edit2->setEnabled(false);
+        BitBtn8->setEnabled(false);
+        RadioButton7->setChecked(true);
+        return;
+    }
+    if (handle == CurrentFont) return;
+    DefaultFontSpec = {handle, -1, 0};
+    BASS_MIDI_StreamSetFonts(0, &DefaultFontSpec, 1);
+    BASS_MIDI_StreamSetFonts(MainStream, &DefaultFontSpec, 1);
+    // Freed only now, after both font sets have let go of it.
+    BASS_MIDI_FontFree(CurrentFont);
+    CurrentFont = handle;
+    ThinTrackBar4Change(this);
+}
+
+void TForm1::RadioButton7Click(QObject* /*Sender*/) {
+    if (PageControl1->currentIndex() != FormatSettingsPage) return;
+    Edit2->setEnabled(RadioButton8->isChecked());
+    BitBtn8->setEnabled(RadioButton8->isChecked());
+    LoadSoundFont(BuiltInFontPath());
+}
+
+void TForm1::RadioButton8Click(QObject* /*Sender*/) {
+    if (PageControl1->currentIndex() != FormatSettingsPage) return;
+    Edit2->setEnabled(RadioButton8->isChecked());
+    BitBtn8->setEnabled(RadioButton8->isChecked());
+    if (FileExists(Edit2->text())) {
+        LoadSoundFont(Edit2->text());
+    } else {
+        Edit2->clear();
+        BitBtn8->click();
+    }
+}
+
+void TForm1::BitBtn8Click(QObject* /*Sender*/) {
+    OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;");
+    if (OpenDialog2.Execute(this)) {
+        Edit2->setText(OpenDialog2.FileName);
+        LoadSoundFont(OpenDialog2.FileName);
+    }
+    if (!FileExists(Edit2->text())) {
+        RadioButton7->setChecked(true);
+        Edit2->clear();
+        // The focus must not stay on the button that is now disabled.
+        ThinTrackBar3->setFocus();
+    }
 }
 
 void TForm1::PrepareDefaultFont() {
-    // The "extract" run that unpacks gm.dat into gm.snd is not built yet.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2 || arguments[1] != QStringLiteral("extract")) return;
+    const QByteArray source = (AppDir + QStringLiteral("gm.dat")).toLocal8Bit();
+    const QByteArray target = BuiltInFontPath().toLocal8Bit();
+    const uint32_t handle = BASS_MIDI_FontInit(source.constData(), 0);
+    // The unpacked file appears under its name only when complete; a failure
+    // ends the run with a status an installer can see.
+    const bool unpacked = BASS_MIDI_FontUnpack(handle, target.constData(), 0);
+    BASS_MIDI_FontFree(handle);
+    TApplication::Terminate(unpacked ? 0 : 1);
 }
