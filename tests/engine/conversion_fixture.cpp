@@ -1,5 +1,7 @@
 #include "tests/engine/conversion_fixture.h"
 
+#include "tests/support/ffprobe.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -57,6 +59,18 @@ uint64_t ConversionTest::Pump(uint32_t main, uint64_t maxBytes, std::vector<int1
         total += n;
     }
     return total;
+}
+
+void ConversionTest::ExpectWholeSongFile(const std::string& path, const std::string& codec, uint32_t rate,
+                                         uint32_t channels) {
+    const auto probed = testsupport::ProbeAudioFile(path);
+    ASSERT_TRUE(probed) << path;
+    EXPECT_EQ(probed->codecName, codec);
+    EXPECT_EQ(probed->sampleRate, int(rate));
+    EXPECT_EQ(probed->channels, int(channels));
+    const double blockSeconds = double(kBlockBytes) / (2 * channels * rate);
+    EXPECT_NEAR(probed->durationSeconds, kThreeTempoSongSeconds, blockSeconds);
+    EXPECT_EQ(probed->errors, "");
 }
 
 void ConversionTest::Free(const Conversion& c) {

@@ -39,6 +39,9 @@ protected:
     // the audio read is appended to `audio` when given. Returns the bytes read.
     uint64_t Pump(uint32_t main, uint64_t maxBytes = UINT64_MAX, std::vector<int16_t>* audio = nullptr);
     void Free(const Conversion& c);
+    // ffprobe finds `codec` at `rate` and `channels`, lasting the three-tempo
+    // song's length within one 10000-byte block, without errors.
+    void ExpectWholeSongFile(const std::string& path, const std::string& codec, uint32_t rate, uint32_t channels);
 
     // An executable /bin/sh script in the test's folder.
     std::string WriteScript(const std::string& name, const std::string& body);

@@ -72,14 +72,13 @@ TEST_P(ProcessEncoderFormatTest, EncoderWritesTheWholeSongInTheChannelsFormat) {
     ASSERT_TRUE(BASS_Encode_Stop(c.main)) << BASS_Encode_GetErrorText();
     EXPECT_FALSE(HasUnwaitedChildren());
 
-    const auto probed = testsupport::ProbeAudioFile(out);
-    ASSERT_TRUE(probed);
-    EXPECT_EQ(probed->codecName, format.codec);
-    EXPECT_EQ(probed->sampleRate, int(rate));
-    EXPECT_EQ(probed->channels, int(channels));
-    const double blockSeconds = double(kBlockBytes) / (2 * channels * rate);
-    EXPECT_NEAR(probed->durationSeconds, kThreeTempoSongSeconds, blockSeconds);
-    EXPECT_EQ(probed->errors, "");
+    ExpectWholeSongFile(out, format.codec, rate, channels);
+    // lame keeps the asked bitrate down to 32 kHz; below, 128 kbit/s is more than MPEG-2 allows.
+    if (format.codec == std::string("mp3") && rate >= 32000) {
+        const auto probed = testsupport::ProbeAudioFile(out);
+        ASSERT_TRUE(probed);
+        EXPECT_EQ(probed->bitRate, 128000);
+    }
     Free(c);
 }
 

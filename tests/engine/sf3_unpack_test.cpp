@@ -2,6 +2,7 @@
 // like the original, damaged input is refused, and the target only ever holds
 // a complete file.
 #include "engine/sf3_unpack.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -355,15 +356,11 @@ TEST_F(Sf3UnpackTest, FailedWriteFailsWithCreateAndKeepsTheEarlierResult) {
 
     // Files may grow to 4 KB only, far less than the unpacked font; past the
     // limit writes fail (with the signal ignored) rather than end the process.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = engine::UnpackSoundFont(sf3_, target);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    int result;
+    {
+        const testsupport::FileSizeLimit limit(4096);
+        result = engine::UnpackSoundFont(sf3_, target);
+    }
 
     EXPECT_EQ(result, BASS_ERROR_CREATE);
     EXPECT_EQ(testsupport::ReadFileBytes(target), before);

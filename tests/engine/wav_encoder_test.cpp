@@ -16,6 +16,7 @@
 #include "engine/wav_file_encoder.h"
 #include "tests/engine/conversion_fixture.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/file_size_limit.h"
 
 using namespace enginetest;
 using testsupport::MidiFile;
@@ -100,14 +101,7 @@ TEST_P(WavEncoderFormatTest, FileHoldsExactlyTheAudioRead) {
     EXPECT_EQ(h.dataSize, bytes);
     EXPECT_EQ(file.size(), engine::kFileWavHeaderBytes + bytes);
 
-    const auto probed = testsupport::ProbeAudioFile(out);
-    ASSERT_TRUE(probed);
-    EXPECT_EQ(probed->codecName, "pcm_s16le");
-    EXPECT_EQ(probed->sampleRate, int(rate));
-    EXPECT_EQ(probed->channels, int(channels));
-    const double blockSeconds = double(kBlockBytes) / (2 * channels * rate);
-    EXPECT_NEAR(probed->durationSeconds, kThreeTempoSongSeconds, blockSeconds);
-    EXPECT_EQ(probed->errors, "");
+    ExpectWholeSongFile(out, "pcm_s16le", rate, channels);
     Free(c);
 }
 
@@ -358,34 +352,13 @@ TEST_F(WavEncoderTest, UnwritableDestinationsFailAtStartAndLeaveNothing) {
     EXPECT_NE(BASS_Encode_Start(stream, Path("out.wav").c_str(), BASS_ENCODE_PCM, nullptr, nullptr), 0u);
 }
 
-// Limits the size of files this process writes, as a full disk would, and
-// turns the signal that limit raises into a failed write.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int);
-};
-
 TEST_F(WavEncoderTest, AFullDiskFailsTheOutputAndKeepsTheOldFile) {
     const std::string out = Path("out.wav");
     WriteFileBytes(out, "the previous conversion");
     MidiFile song = ThreeTempoSong();
     const uint32_t stream = OpenDecoding(WriteSong(song));
     {
-        const FileSizeLimit limit(100000);
+        const testsupport::FileSizeLimit limit(100000);
         ASSERT_NE(BASS_Encode_Start(stream, out.c_str(), BASS_ENCODE_PCM, nullptr, nullptr), 0u);
         Pump(stream);  // 529200 bytes
         EXPECT_EQ(BASS_Encode_IsActive(stream), BASS_ACTIVE_STOPPED);
@@ -402,7 +375,7 @@ TEST_F(WavEncoderTest, ADiskThatFillsUpWhileTheHeaderIsCompletedFailsToo) {
     // The audio fits into the buffer; writing it out at the end does not.
     MidiFile song = ThreeTempoSong();
     const uint32_t stream = OpenDecoding(WriteSong(song));
-    const FileSizeLimit limit(1000);
+    const testsupport::FileSizeLimit limit(1000);
     ASSERT_NE(BASS_Encode_Start(stream, Path("out.wav").c_str(), BASS_ENCODE_PCM, nullptr, nullptr), 0u);
     int16_t block[600];
     ASSERT_EQ(BASS_ChannelGetData(stream, block, sizeof block), sizeof block);

@@ -19,6 +19,7 @@
 
 #include "engine/audio_engine.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -363,34 +364,13 @@ TEST_F(WmaEncoderTest, AnExistingFileIsReplacedOnlyWhenTheNewOneIsComplete) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.wma"});
 }
 
-// Limits the size of files this process writes, as a full disk would, and
-// turns the signal that limit raises into a failed write.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int);
-};
-
 TEST_F(WmaEncoderTest, AFullDiskFailsTheFileAndKeepsTheOldOne) {
     const std::string kept = Path("kept.wma"), fresh = Path("fresh.wma");
     std::ofstream(kept) << "the previous conversion";
     const std::vector<int16_t> pcm = Tone(44100, 2, 3 * 44100);  // 120 kB at 320 kbit/s
     for (const std::string& out : {kept, fresh}) {
         SCOPED_TRACE(out);
-        const FileSizeLimit limit(40000);
+        const testsupport::FileSizeLimit limit(40000);
         const uint32_t encoder = BASS_WMA_EncodeOpenFile(44100, 2, 0, 320000, out.c_str());
         ASSERT_NE(encoder, 0u);
         size_t failedAt = pcm.size();
