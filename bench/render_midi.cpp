@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     if (!BASS_Init(0, 44100, 0, nullptr, nullptr)) return Die("cannot start the engine");
     const uint32_t font = BASS_MIDI_FontInit(o.font.c_str(), 0);
     if (!font) return Die("cannot load the soundfont");
-    const BASS_MIDI_FONT spec{font, -1, 0};
-    BASS_MIDI_StreamSetFonts(0, &spec, 1);
+    const BASS_MIDI_FONT fontSet{font, -1, 0};
+    BASS_MIDI_StreamSetFonts(0, &fontSet, 1);
 
     const uint32_t source = OpenSong(o);
     if (!source) return Die("cannot open the MIDI file");

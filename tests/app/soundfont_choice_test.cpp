@@ -98,9 +98,9 @@ TEST_F(SoundFontChoice, StartsWithTheBuiltInSoundWhenTheUsersFileIsGone) {
 
     form->LoadSoundFont(path);
     EXPECT_NE(CurrentFont, 0u);
-    BASS_MIDI_FONT spec{};
-    ASSERT_EQ(BASS_MIDI_StreamGetFonts(0, &spec, 1), 1u);
-    EXPECT_EQ(spec.font, CurrentFont);
+    BASS_MIDI_FONT fontSet{};
+    ASSERT_EQ(BASS_MIDI_StreamGetFonts(0, &fontSet, 1), 1u);
+    EXPECT_EQ(fontSet.font, CurrentFont);
     EXPECT_NEAR(PitchOfDefaultFont(), 440, 5);
 }
 
@@ -226,9 +226,9 @@ TEST_F(SoundFontChoice, TheLoadedStreamSwitchesSoundWithoutRestarting) {
 
     form->LoadSoundFont(user);
     EXPECT_EQ(BASS_ChannelGetPosition(MainStream), position);
-    BASS_MIDI_FONT spec{};
-    ASSERT_EQ(BASS_MIDI_StreamGetFonts(MainStream, &spec, 1), 1u);
-    EXPECT_EQ(spec.font, CurrentFont);
+    BASS_MIDI_FONT fontSet{};
+    ASSERT_EQ(BASS_MIDI_StreamGetFonts(MainStream, &fontSet, 1), 1u);
+    EXPECT_EQ(fontSet.font, CurrentFont);
     BASS_ChannelGetData(MainStream, audio.data(), uint32_t(audio.size() * 2));
     const auto left = testsupport::LeftChannel(std::vector<float>(audio.begin(), audio.begin() + 2 * 8000));
     EXPECT_NEAR(testsupport::DominantFrequency(left, 44100), 880, 9);

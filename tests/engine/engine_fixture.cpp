@@ -14,8 +14,8 @@ void EngineTest::SetUp() {
     const std::string fontPath = WriteFont(fontSpec_, "test.sf2");
     font_ = BASS_MIDI_FontInit(fontPath.c_str(), 0);
     ASSERT_NE(font_, 0u) << BASS_ErrorGetCode();
-    const BASS_MIDI_FONT spec{font_, -1, 0};
-    ASSERT_TRUE(BASS_MIDI_StreamSetFonts(0, &spec, 1));
+    const BASS_MIDI_FONT fontSet{font_, -1, 0};
+    ASSERT_TRUE(BASS_MIDI_StreamSetFonts(0, &fontSet, 1));
 }
 
 void EngineTest::TearDown() {

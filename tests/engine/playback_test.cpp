@@ -120,8 +120,8 @@ TEST_F(PlaybackTest, WorkOnAPlayingStreamFromAnotherThreadIsSafe) {
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
         BASS_MIDI_StreamEvent(stream, uint32_t(i % 16), MIDI_EVENT_TRANSPOSE, uint32_t(88 + i % 25));
         BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, uint32_t(400000 + i % 7 * 50000));
-        const BASS_MIDI_FONT spec{i % 2 ? otherFont : font_, -1, 0};
-        BASS_MIDI_StreamSetFonts(stream, &spec, 1);
+        const BASS_MIDI_FONT fontSet{i % 2 ? otherFont : font_, -1, 0};
+        BASS_MIDI_StreamSetFonts(stream, &fontSet, 1);
         BASS_MIDI_FontSetVolume(font_, float(i % 3) / 2);
         if (i % 5 == 0) BASS_ChannelSetPosition(stream, uint64_t(i % 40) * kBytesPerSecond / 20);
         if (i % 11 == 0) BASS_ChannelPause(stream), BASS_ChannelPlay(stream, false);

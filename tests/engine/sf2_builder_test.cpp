@@ -94,29 +94,31 @@ TEST_F(Sf2BuilderTest, Sf2LayoutHoldsEverySampleWithItsZeroTail) {
         ASSERT_LE(h.end + 46, view->WordCount());
         EXPECT_EQ(h.loopStart, h.start + built.loopStart);
         EXPECT_EQ(h.loopEnd, h.start + built.loopEnd);
-        EXPECT_EQ(h.originalPitch, built.spec.rootKey);
-        EXPECT_EQ(h.sampleRate, built.spec.sampleRate);
+        EXPECT_EQ(h.originalPitch, built.wave.rootKey);
+        EXPECT_EQ(h.sampleRate, built.wave.sampleRate);
         EXPECT_EQ(h.type, 1);  // mono
         for (size_t k = 0; k < built.pcm.size(); k += 97) ASSERT_EQ(view->Word(h.start + k), built.pcm[k]);
         for (uint32_t k = 0; k < 46; ++k) ASSERT_EQ(view->Word(h.end + k), 0) << "zero word " << k;
-        if (i + 1 < font.SampleCount()) EXPECT_EQ(view->samples[i + 1].start, h.end + 46);
+        if (i + 1 < font.SampleCount()) {
+            EXPECT_EQ(view->samples[i + 1].start, h.end + 46);
+        }
     }
 }
 
 TEST_F(Sf2BuilderTest, GeneratedWaveLoopsSeamlesslyOverWholePeriods) {
     for (double frequency : {440.0, 261.63, 1000.0, 97.0}) {
         SCOPED_TRACE(frequency);
-        testsupport::SineSample spec;
-        spec.frequency = frequency;
+        testsupport::SineSample wave;
+        wave.frequency = frequency;
         Sf2Builder font;
-        const testsupport::BuiltSample& s = font.Sample(font.AddSample(spec));
+        const testsupport::BuiltSample& s = font.Sample(font.AddSample(wave));
         EXPECT_NEAR(s.frequency, frequency, frequency * 1e-3);
         ASSERT_LT(s.loopStart, s.loopEnd);
         ASSERT_LE(s.loopEnd, s.pcm.size());
-        const double periods = (s.loopEnd - s.loopStart) * s.frequency / spec.sampleRate;
+        const double periods = (s.loopEnd - s.loopStart) * s.frequency / wave.sampleRate;
         EXPECT_NEAR(periods, std::round(periods), 1e-6);
-        const double scale = spec.amplitude * 32767.0;
-        auto ideal = [&](double i) { return scale * std::sin(2.0 * std::numbers::pi * s.frequency * i / spec.sampleRate); };
+        const double scale = wave.amplitude * 32767.0;
+        auto ideal = [&](double i) { return scale * std::sin(2.0 * std::numbers::pi * s.frequency * i / wave.sampleRate); };
         for (size_t i = 0; i < s.pcm.size(); i += 101) ASSERT_NEAR(s.pcm[i], ideal(static_cast<double>(i)), 1.0);
         // After jumping back to the loop start the wave goes on as if it had not jumped.
         for (uint32_t k = 0; k < 16; ++k) EXPECT_NEAR(s.pcm[s.loopStart + k], ideal(s.loopEnd + k), 1.0);
@@ -151,7 +153,7 @@ TEST_F(Sf2BuilderTest, Sf3SamplesAreOggStreamsAddressedInBytes) {
         ASSERT_EQ(decoded.size(), built.pcm.size());
         double error = 0.0;
         for (size_t k = 0; k < decoded.size(); ++k) error += std::pow(decoded[k] - built.pcm[k], 2);
-        const double signal = built.spec.amplitude * 32767.0 / std::sqrt(2.0);
+        const double signal = built.wave.amplitude * 32767.0 / std::sqrt(2.0);
         EXPECT_LT(std::sqrt(error / decoded.size()), 0.05 * signal);
     }
     EXPECT_EQ(expectedStart, view->smpl.size());
@@ -224,11 +226,11 @@ TEST_F(Sf2BuilderTest, LoopedNoteSustainsAndUnloopedDrumStops) {
 
 TEST_F(Sf2BuilderTest, AddedPresetSoundsOnlyInItsKeyRange) {
     Sf2Builder font = Sf2Builder::Standard();
-    testsupport::SineSample spec;
-    spec.name = "High";
-    spec.frequency = 1000.0;
-    spec.rootKey = 72;
-    font.AddPreset("Narrow", 1, 5, {{font.AddSample(spec), 60, 72}});
+    testsupport::SineSample wave;
+    wave.name = "High";
+    wave.frequency = 1000.0;
+    wave.rootKey = 72;
+    font.AddPreset("Narrow", 1, 5, {{font.AddSample(wave), 60, 72}});
     for (bool sf3 : {false, true}) {
         SCOPED_TRACE(sf3 ? "sf3" : "sf2");
         const std::string path = Write(font, sf3);
@@ -275,12 +277,12 @@ TEST_F(Sf2BuilderTest, OptionsSetPitchLevelAndSampleRate) {
 
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.what);
-        testsupport::SineSample spec;
-        spec.frequency = v.frequency;
-        spec.amplitude = v.amplitude;
-        spec.sampleRate = v.sampleRate;
-        spec.rootKey = v.rootKey;
-        const Sf2Builder font = Sf2Builder::Standard(spec);
+        testsupport::SineSample wave;
+        wave.frequency = v.frequency;
+        wave.amplitude = v.amplitude;
+        wave.sampleRate = v.sampleRate;
+        wave.rootKey = v.rootKey;
+        const Sf2Builder font = Sf2Builder::Standard(wave);
         const std::string path = Write(font, false, "variant");
         testsupport::NoteRequest note;
         note.key = v.rootKey;

@@ -228,7 +228,7 @@ TEST_F(Sf3UnpackTest, SamplesAndLoopsLandOnTheDecodedAudio) {
             error += std::pow(out->Word(h.loopStart + k) - built.pcm[built.loopStart + k], 2);
             error += std::pow(out->Word(h.loopEnd - span + k) - built.pcm[built.loopEnd - span + k], 2);
         }
-        EXPECT_LT(std::sqrt(error / (2 * span)), 0.05 * built.spec.amplitude * 32767.0);
+        EXPECT_LT(std::sqrt(error / (2 * span)), 0.05 * built.wave.amplitude * 32767.0);
     }
 }
 

@@ -71,11 +71,11 @@ TEST_F(SoundFontTest, FilesThatAreNotSoundfontsAreRejected) {
 }
 
 TEST_F(SoundFontTest, DefaultSetGoesToNewStreamsOnly) {
-    BASS_MIDI_FONT spec{};
-    ASSERT_EQ(BASS_MIDI_StreamGetFonts(0, &spec, 1), 1u);
-    EXPECT_EQ(spec.font, font_);
-    EXPECT_EQ(spec.preset, -1);
-    EXPECT_EQ(spec.bank, 0);
+    BASS_MIDI_FONT fontSet{};
+    ASSERT_EQ(BASS_MIDI_StreamGetFonts(0, &fontSet, 1), 1u);
+    EXPECT_EQ(fontSet.font, font_);
+    EXPECT_EQ(fontSet.preset, -1);
+    EXPECT_EQ(fontSet.bank, 0);
 
     const std::string song = RepeatedNotes(1.0);
     const uint32_t before = OpenDecoding(song);
@@ -84,10 +84,10 @@ TEST_F(SoundFontTest, DefaultSetGoesToNewStreamsOnly) {
     ASSERT_TRUE(BASS_MIDI_StreamSetFonts(0, &highSpec, 1));
     const uint32_t after = OpenDecoding(song);
 
-    ASSERT_EQ(BASS_MIDI_StreamGetFonts(before, &spec, 1), 1u);
-    EXPECT_EQ(spec.font, font_);
-    ASSERT_EQ(BASS_MIDI_StreamGetFonts(after, &spec, 1), 1u);
-    EXPECT_EQ(spec.font, high);
+    ASSERT_EQ(BASS_MIDI_StreamGetFonts(before, &fontSet, 1), 1u);
+    EXPECT_EQ(fontSet.font, font_);
+    ASSERT_EQ(BASS_MIDI_StreamGetFonts(after, &fontSet, 1), 1u);
+    EXPECT_EQ(fontSet.font, high);
     EXPECT_NEAR(Pitch(RenderAll(before), 0.02, 0.2), fontSpec_.Sample(0).frequency, 5);
     EXPECT_NEAR(Pitch(RenderAll(after), 0.02, 0.2), 880, 9);
 }
@@ -95,8 +95,8 @@ TEST_F(SoundFontTest, DefaultSetGoesToNewStreamsOnly) {
 TEST_F(SoundFontTest, EngineWithoutFontsReportsNone) {
     BASS_MIDI_StreamSetFonts(0, nullptr, 0);
     EXPECT_EQ(BASS_MIDI_StreamGetFonts(0, nullptr, 0), 0u);
-    BASS_MIDI_FONT spec{};
-    EXPECT_EQ(BASS_MIDI_StreamGetFonts(0, &spec, 1), 0u);
+    BASS_MIDI_FONT fontSet{};
+    EXPECT_EQ(BASS_MIDI_StreamGetFonts(0, &fontSet, 1), 0u);
     // A stream without a font still runs its course, silently.
     const uint32_t stream = OpenDecoding(RepeatedNotes(0.5));
     const auto audio = RenderAll(stream);
@@ -108,8 +108,8 @@ TEST_F(SoundFontTest, RunningStreamSwitchesFontAtOnce) {
     const uint32_t stream = OpenDecoding(RepeatedNotes(1.0));
     const auto first = RenderSeconds(stream, 0.5);
     const uint32_t high = FontAt(880, "high.sf2");
-    const BASS_MIDI_FONT spec{high, -1, 0};
-    ASSERT_TRUE(BASS_MIDI_StreamSetFonts(stream, &spec, 1));
+    const BASS_MIDI_FONT fontSet{high, -1, 0};
+    ASSERT_TRUE(BASS_MIDI_StreamSetFonts(stream, &fontSet, 1));
     // The old font may be freed at once; the stream keeps what it needs.
     BASS_MIDI_FontFree(font_);
     const auto second = RenderAll(stream);
@@ -147,8 +147,8 @@ TEST_F(SoundFontTest, UnpacksAnSf3IntoAnSf2ThatSoundsTheSame) {
 
     const std::string song = RepeatedNotes(0.5);
     const auto original = RenderAll(OpenDecoding(song));
-    const BASS_MIDI_FONT spec{sf2, -1, 0};
-    BASS_MIDI_StreamSetFonts(0, &spec, 1);
+    const BASS_MIDI_FONT fontSet{sf2, -1, 0};
+    BASS_MIDI_StreamSetFonts(0, &fontSet, 1);
     const auto unpacked = RenderAll(OpenDecoding(song));
     EXPECT_NEAR(Pitch(unpacked, 0.02, 0.2), Pitch(original, 0.02, 0.2), 1.0);
     EXPECT_NEAR(Level(unpacked, 0.02, 0.2), Level(original, 0.02, 0.2), Level(original, 0.02, 0.2) * 0.05);

@@ -94,19 +94,19 @@ void FitBlock(double frequency, uint32_t sampleRate, uint32_t& blockFrames, uint
     }
 }
 
-BuiltSample MakeSine(const SineSample& spec) {
-    if (spec.frequency <= 0.0 || spec.sampleRate == 0 || spec.frequency >= spec.sampleRate / 2.0)
+BuiltSample MakeSine(const SineSample& wave) {
+    if (wave.frequency <= 0.0 || wave.sampleRate == 0 || wave.frequency >= wave.sampleRate / 2.0)
         throw std::invalid_argument("sine frequency must lie between 0 and half the sample rate");
     BuiltSample built;
-    built.spec = spec;
+    built.wave = wave;
     uint32_t block = 0;
     uint32_t periods = 0;
-    FitBlock(spec.frequency, spec.sampleRate, block, periods);
-    built.frequency = static_cast<double>(periods) * spec.sampleRate / block;
-    const auto wanted = static_cast<uint32_t>(std::ceil(spec.seconds * spec.sampleRate / block));
+    FitBlock(wave.frequency, wave.sampleRate, block, periods);
+    built.frequency = static_cast<double>(periods) * wave.sampleRate / block;
+    const auto wanted = static_cast<uint32_t>(std::ceil(wave.seconds * wave.sampleRate / block));
     const uint32_t blocks = std::max<uint32_t>(3, wanted);
     built.pcm.resize(static_cast<size_t>(blocks) * block);
-    const double scale = std::clamp(spec.amplitude, 0.0, 1.0) * 32767.0;
+    const double scale = std::clamp(wave.amplitude, 0.0, 1.0) * 32767.0;
     for (size_t i = 0; i < built.pcm.size(); ++i) {
         const double phase = 2.0 * std::numbers::pi * periods * static_cast<double>(i % block) / block;
         built.pcm[i] = static_cast<int16_t>(std::lround(scale * std::sin(phase)));
@@ -158,7 +158,7 @@ std::vector<uint8_t> EncodeVorbis(const BuiltSample& sample, double quality) {
     SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
     MemoryFile file;
     SF_INFO info{};
-    info.samplerate = static_cast<int>(sample.spec.sampleRate);
+    info.samplerate = static_cast<int>(sample.wave.sampleRate);
     info.channels = 1;
     info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
@@ -351,8 +351,8 @@ std::vector<uint8_t> Sf2Builder::Build(const std::vector<SampleData>& data, uint
     auto zoneGenerators = [&](const KeyZone& zone, auto emit) {
         const BuiltSample& s = samples_[static_cast<size_t>(zone.sample)];
         emit(kGenKeyRange, static_cast<uint16_t>(zone.keyLow | (zone.keyHigh << 8)));
-        emit(kGenSampleModes, s.spec.looped ? 1 : 0);
-        emit(kGenOverridingRootKey, s.spec.rootKey);
+        emit(kGenSampleModes, s.wave.looped ? 1 : 0);
+        emit(kGenOverridingRootKey, s.wave.rootKey);
         emit(kGenReleaseVolEnv, release);
         emit(kGenSampleId, static_cast<uint16_t>(zone.sample));  // the last generator of a zone
     };
@@ -386,13 +386,13 @@ std::vector<uint8_t> Sf2Builder::Build(const std::vector<SampleData>& data, uint
     const size_t shdr = w.Open("shdr");
     for (size_t i = 0; i < data.size(); ++i) {
         const BuiltSample& s = samples_[i];
-        w.Name20(s.spec.name);
+        w.Name20(s.wave.name);
         w.U32(data[i].start);
         w.U32(data[i].end);
         w.U32(data[i].loopStart);
         w.U32(data[i].loopEnd);
-        w.U32(s.spec.sampleRate);
-        w.U8(s.spec.rootKey);
+        w.U32(s.wave.sampleRate);
+        w.U8(s.wave.rootKey);
         w.U8(0);   // pitch correction
         w.U16(0);  // sample link
         w.U16(data[i].type);

@@ -24,7 +24,7 @@ struct SineSample {
 // (loopEnd is the first frame after the loop), and the wave is continuous
 // across the loop.
 struct BuiltSample {
-    SineSample spec;
+    SineSample wave;
     double frequency = 0.0;
     std::vector<int16_t> pcm;
     uint32_t loopStart = 0;
