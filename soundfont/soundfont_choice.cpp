@@ -18,6 +18,14 @@ QString BuiltInFontPath() { return AppDir + QStringLiteral("gm.snd"); }
 
 bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+// The user's file is unusable: the built-in choice, with an empty, disabled path box.
+void FallBackToBuiltInChoice(TForm1& form) {
+    form.Edit2->clear();
+    form.BitBtn8->setEnabled(false);
+    form.Edit2->setEnabled(false);
+    form.RadioButton7->setChecked(true);
+}
+
 }  // namespace
 
 void TForm1::GetSoundFontPath(QString& path) {
@@ -27,10 +35,7 @@ void TForm1::GetSoundFontPath(QString& path) {
     BitBtn8->setEnabled(true);
     Edit2->setEnabled(true);
     if (!FileExists(Edit2->text())) {
-        Edit2->clear();
-        BitBtn8->setEnabled(false);
-        Edit2->setEnabled(false);
-        RadioButton7->setChecked(true);
+        FallBackToBuiltInChoice(*this);
         path = BuiltInFontPath();
     }
 }
@@ -49,10 +54,7 @@ void TForm1::LoadSoundFont(const QString& path) {
         // so, and fall back to the built-in sound as for a missing file.
         QMessageBox::warning(this, QString(),
                              QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
-        Edit2->clear();
-        Edit2->setEnabled(false);
-        BitBtn8->setEnabled(false);
-        RadioButton7->setChecked(true);
+        FallBackToBuiltInChoice(*this);
         return;
     }
     if (handle == CurrentFont) return;

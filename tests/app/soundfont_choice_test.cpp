@@ -249,6 +249,10 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     }
     QString InFolder(const char* name) const { return QDir(programFolder.path()).filePath(QLatin1String(name)); }
+    void Start(QProcess& run, const QStringList& arguments) {
+        run.setProcessEnvironment(environment);
+        run.start(program, arguments);
+    }
     void WritePackedFont() {
         ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf3(InFolder("gm.dat").toStdString()));
     }
@@ -261,8 +265,7 @@ protected:
 TEST_F(ExtractRun, UnpacksGmDatIntoGmSndAndEnds) {
     WritePackedFont();
     QProcess run;
-    run.setProcessEnvironment(environment);
-    run.start(program, {QStringLiteral("extract")});
+    Start(run, {QStringLiteral("extract")});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
@@ -276,8 +279,7 @@ TEST_F(ExtractRun, UnpacksGmDatIntoGmSndAndEnds) {
 
 TEST_F(ExtractRun, WithoutGmDatEndsWithAFailureAndNoFile) {
     QProcess run;
-    run.setProcessEnvironment(environment);
-    run.start(program, {QStringLiteral("extract")});
+    Start(run, {QStringLiteral("extract")});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(run.exitCode(), 0);
@@ -292,8 +294,7 @@ TEST_F(ExtractRun, OnlyTheExactFirstArgumentExtracts) {
                                        {QStringLiteral("song.mid"), QStringLiteral("extract")}};
     for (const QStringList& arguments : others) {
         QProcess run;
-        run.setProcessEnvironment(environment);
-        run.start(program, arguments);
+        Start(run, arguments);
         // A normal start: the program opens its window and keeps running.
         EXPECT_FALSE(run.waitForFinished(1500)) << arguments.join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(InFolder("gm.snd"))) << arguments.join(' ').toStdString();

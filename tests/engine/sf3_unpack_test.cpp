@@ -1,6 +1,7 @@
 // Unpacking SF3 fonts (Ogg Vorbis samples) into plain SF2: the result sounds
 // like the original, damaged input is refused, and the target only ever holds
 // a complete file.
+#include "engine/fluid_settings.h"
 #include "engine/sf3_unpack.h"
 #include "tests/support/file_size_limit.h"
 
@@ -69,7 +70,7 @@ void GarbleStream(std::vector<uint8_t>& f, size_t sample, double from, double to
 class Sf3UnpackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::SilenceFluidSynth();
+        engine::SilenceFluidSynthLog();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() / ("sf3unpack-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -370,7 +371,7 @@ TEST_F(Sf3UnpackTest, FailedWriteFailsWithCreateAndKeepsTheEarlierResult) {
 TEST(Sf3UnpackRealFont, FluidR3MonoKeepsEveryPresetAndItsSound) {
     const std::string source = "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3";
     if (!fs::exists(source)) GTEST_SKIP() << source << " is not installed";
-    testsupport::SilenceFluidSynth();
+    engine::SilenceFluidSynthLog();
     const fs::path dir = fs::temp_directory_path() / ("sf3unpack-real-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string target = (dir / "FluidR3Mono_GM.sf2").string();

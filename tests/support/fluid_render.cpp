@@ -1,5 +1,7 @@
 #include "tests/support/fluid_render.h"
 
+#include "engine/fluid_settings.h"
+
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ struct Synth {
 };
 
 std::unique_ptr<Synth> MakeSynth(double sampleRate, bool dynamicSampleLoading) {
-    SilenceFluidSynth();
+    engine::SilenceFluidSynthLog();
     auto s = std::make_unique<Synth>();
     s->settings = new_fluid_settings();
     if (!s->settings) return nullptr;
@@ -50,14 +52,6 @@ void Render(fluid_synth_t* synth, double seconds, double sampleRate, std::vector
 }
 
 }  // namespace
-
-void SilenceFluidSynth() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-    });
-}
 
 std::vector<float> RenderNote(const std::string& fontPath, const NoteRequest& note) {
     auto s = MakeSynth(note.sampleRate, note.dynamicSampleLoading);

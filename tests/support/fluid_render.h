@@ -27,7 +27,4 @@ std::vector<float> RenderNote(const std::string& fontPath, const NoteRequest& no
 // Number of presets FluidSynth finds in the font; -1 if it does not load it.
 int CountFluidPresets(const std::string& fontPath);
 
-// Keeps FluidSynth's complaints about deliberately damaged fonts off stderr.
-void SilenceFluidSynth();
-
 }  // namespace testsupport
