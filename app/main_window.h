@@ -40,8 +40,27 @@ public:
     void SaveSettings();
 
     // Output format settings (convert/)
+    // Sets OutSampleRate, OutChannels and (MP3, WMA) OutBitrate from the page
+    // for TargetFormat. Raises NotANumberError for a list without a selection.
+    void ReadFormatSettings();
+    void FillWmaBitrates();
     void ComboBox5Change(QObject* Sender);
+    void ComboBox6Change(QObject* Sender);
     void ComboBox7Change(QObject* Sender);
+    void RadioButton5Click(QObject* Sender);
+    void RadioButton6Click(QObject* Sender);
+    void Label19Click(QObject* Sender);
+    void ThinTrackBar3Change(QObject* Sender);
+
+    // Encoder command lines (convert/), shown in Edit3.
+    QString MakeLameCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);
+    QString MakeOggencCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);
+
+    // Converts one MIDI file into `outputPath` in `formatName` ("Wav", "Mp3",
+    // "Wma", "Ogg"). A cancel ends it quietly (deleting the batch's files when
+    // the progress window says so); any other failure raises
+    // ConversionFailure, or NotANumberError from the settings page.
+    void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName);
 
     // Soundfont (soundfont/)
     void GetSoundFontPath(QString& path);
@@ -54,6 +73,12 @@ public:
 
     // Tempo, key and volume (player/)
     void ThinTrackBar4Change(QObject* Sender);
+    // The key list's choice as a transposition parameter: 100 + semitones.
+    uint32_t TransposeParameter() const;
+
+    // Developer page (ui/)
+    void ScrollBar1Change(QObject* Sender);
+    void Edit4Change(QObject* Sender);
 
 signals:
     // The window has closed and its close handler has run.

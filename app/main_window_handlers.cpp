@@ -10,6 +10,21 @@ void TForm1::ConnectHandlers() {
     connect(RadioButton7, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton7Click(RadioButton7); });
     connect(RadioButton8, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton8Click(RadioButton8); });
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(BitBtn8); });
+    // Output format settings: a list's change and close-up run the same handler.
+    for (auto [list, handler] : {std::pair{ComboBox5, &TForm1::ComboBox5Change}, std::pair{ComboBox6, &TForm1::ComboBox6Change},
+                                 std::pair{ComboBox7, &TForm1::ComboBox7Change}}) {
+        connect(list, &TComboBox::activated, this, [this, list, handler] { (this->*handler)(list); });
+        connect(list, &TComboBox::CloseUp, this, [this, list, handler] { (this->*handler)(list); });
+    }
+    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(RadioButton5); });
+    connect(RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(RadioButton6); });
+    connect(Label19, &TLinkLabel::Click, this, [this] { Label19Click(Label19); });
+    connect(ThinTrackBar3, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar3Change(ThinTrackBar3); });
+
+    // Developer page.
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(ScrollBar1); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(Edit4); });
+
     connect(ThinTrackBar4, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar4Change(ThinTrackBar4); });
 
     for (TLinkLabel* link : {Label6, Label10, Label25, Label19, Label1, Label9, Label27}) {

@@ -1,10 +1,110 @@
-// The output format settings page.
+// The output format settings page: what each format's controls mean for a
+// conversion, the MP3 bitrate lists that follow the sample rate, the WMA
+// bitrates the encoder offers, "Reset all" and the Ogg quality slider.
 #include "app/main_window.h"
+#include "app/shared_state.h"
+#include "app/string_manager.h"
+#include "app/whole_number.h"
+#include "engine/audio_engine.h"
+
+namespace {
+
+// "44100 Hz" gives 44100, "128 Kbps" gives 128. A list without a selection
+// has no text and so no number: that raises NotANumberError.
+int NumberOfItem(const QComboBox* list) {
+    return WholeNumber(StringManager.BeforeFirst(QStringLiteral(" "), list->currentText(), 1));
+}
+
+void CopyItems(const QComboBox* from, QComboBox* to) {
+    to->clear();
+    for (int i = 0; i < from->count(); ++i) to->addItem(from->itemText(i));
+    to->setCurrentIndex(from->currentIndex());
+}
+
+// The two MP3 bitrate lists: one for 32000 Hz and above, one below.
+constexpr int Mp3HighRates = 32000;
+
+}  // namespace
+
+void TForm1::ReadFormatSettings() {
+    struct FormatControls {
+        const char* name;
+        const QComboBox* sampleRate;
+        const QComboBox* bitrate;  // nullptr: the format has no bitrate
+        const QRadioButton* stereo;
+    };
+    const FormatControls formats[] = {
+        {"Wav", ComboBox2, nullptr, RadioButton9},
+        {"Mp3", ComboBox5, ComboBox6, RadioButton3},
+        {"Wma", ComboBox7, ComboBox3, RadioButton5},
+        {"Ogg", ComboBox10, nullptr, RadioButton11},
+    };
+    for (const FormatControls& format : formats) {
+        if (TargetFormat != QLatin1String(format.name)) continue;
+        OutChannels = 1;
+        OutSampleRate = NumberOfItem(format.sampleRate);
+        if (format.bitrate) OutBitrate = NumberOfItem(format.bitrate) * 1000;
+        if (format.stereo->isChecked()) OutChannels = 2;
+        return;
+    }
+}
 
 void TForm1::ComboBox5Change(QObject* /*Sender*/) {
-    // Filling the MP3 bitrate list for the MP3 sample rate is not built yet.
+    CopyItems(NumberOfItem(ComboBox5) >= Mp3HighRates ? ComboBox8 : ComboBox9, ComboBox6);
+}
+
+void TForm1::ComboBox6Change(QObject* /*Sender*/) {
+    QComboBox* memory = NumberOfItem(ComboBox5) >= Mp3HighRates ? ComboBox8 : ComboBox9;
+    memory->setCurrentIndex(ComboBox6->currentIndex());
+}
+
+void TForm1::FillWmaBitrates() {
+    ComboBox3->clear();
+    const uint32_t channels = RadioButton6->isChecked() ? 1 : 2;
+    const uint32_t sampleRate = uint32_t(NumberOfItem(ComboBox7));
+    const uint32_t* rates = BASS_WMA_EncodeGetRates(sampleRate, channels, 0);
+    for (; rates && *rates > 1000; ++rates) ComboBox3->addItem(QString::number(*rates / 1000) + QStringLiteral(" Kbps"));
+    ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
 }
 
 void TForm1::ComboBox7Change(QObject* /*Sender*/) {
-    // The WMA sample-rate rule and the WMA bitrate list are not built yet.
+    RadioButton5->setEnabled(true);
+    RadioButton6->setEnabled(true);
+    // The WMA encoder has no stereo at 11025 Hz and no mono at 48000 Hz.
+    if (ComboBox7->currentText() == QLatin1String("11025 Hz")) {
+        RadioButton5->setEnabled(false);
+        RadioButton6->setChecked(true);
+    }
+    if (ComboBox7->currentText() == QLatin1String("48000 Hz")) {
+        RadioButton6->setEnabled(false);
+        RadioButton5->setChecked(true);
+    }
+    FillWmaBitrates();
+}
+
+void TForm1::RadioButton5Click(QObject* /*Sender*/) { FillWmaBitrates(); }
+
+void TForm1::RadioButton6Click(QObject* /*Sender*/) { FillWmaBitrates(); }
+
+void TForm1::Label19Click(QObject* /*Sender*/) {
+    ComboBox2->setCurrentIndex(1);
+    ComboBox5->setCurrentIndex(1);
+    ComboBox7->setCurrentIndex(1);
+    ComboBox8->setCurrentIndex(4);
+    ComboBox9->setCurrentIndex(1);
+    CopyItems(ComboBox8, ComboBox6);
+    ComboBox6->setCurrentIndex(4);
+    // The fifth WMA bitrate, if the list has that many.
+    ComboBox3->setCurrentIndex(ComboBox3->count() > 4 ? 4 : -1);
+    RadioButton9->setChecked(true);
+    RadioButton3->setChecked(true);
+    RadioButton5->setChecked(true);
+    RadioButton5->setEnabled(true);
+    ThinTrackBar3->setValue(3);
+}
+
+void TForm1::ThinTrackBar3Change(QObject* /*Sender*/) {
+    const QString quality = QString::number(ThinTrackBar3->value());
+    Label23->setText(quality);
+    Edit4->setText(quality);
 }

@@ -15,4 +15,17 @@ public:
     explicit TForm3(QWidget* parent = nullptr);
 
     QTimer* Timer1;  // starts the batch: interval 100 ms, off until the window is shown
+
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void BitBtn1Click(QObject* Sender);
+    void FormClose(QObject* Sender);
+    // Deletes every file the running batch has begun to write.
+    void DeleteCreatedFiles();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Escape is the Cancel button.
+    void reject() override;
 };

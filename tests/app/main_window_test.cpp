@@ -150,8 +150,11 @@ struct ListCase {
 
 TEST_F(MainWindowDesign, EveryListHasItsItemsAndSelection) {
     const QStringList rates = {"48000 Hz", "44100 Hz", "32000 Hz", "22050 Hz", "16000 Hz", "11025 Hz", "8000 Hz"};
-    const QStringList designBitrates = {"320 Kbps", "256 Kbps", "192 Kbps", "160 Kbps", "128 Kbps",
-                                        "96 Kbps",  "80 Kbps",  "64 Kbps",  "48 Kbps",  "32 Kbps"};
+    const QStringList mp3HighRateBitrates = {"320 Kbps", "256 Kbps", "192 Kbps", "160 Kbps", "128 Kbps", "112 Kbps",
+                                             "96 Kbps",  "80 Kbps",  "64 Kbps",  "48 Kbps",  "32 Kbps"};
+    // Start-up fills the WMA list from the encoder: 44100 Hz stereo.
+    const QStringList wmaBitrates = {"320 Kbps", "256 Kbps", "192 Kbps", "160 Kbps", "128 Kbps",
+                                     "96 Kbps",  "80 Kbps"};
     QStringList keys = {"-12 (Octave down)"};
     for (int n = 11; n >= 2; --n) keys << QStringLiteral("-%1 semitones").arg(n);
     keys << "-1 semitone" << "Original Key" << "+1 semitone";
@@ -164,12 +167,9 @@ TEST_F(MainWindowDesign, EveryListHasItsItemsAndSelection) {
         {"ComboBox5", rates, 1},
         {"ComboBox7", rates, 1},
         {"ComboBox10", rates, 1},
-        {"ComboBox6", designBitrates, 4},
-        {"ComboBox3", designBitrates, 4},
-        {"ComboBox8",
-         {"320 Kbps", "256 Kbps", "192 Kbps", "160 Kbps", "128 Kbps", "112 Kbps", "96 Kbps", "80 Kbps", "64 Kbps",
-          "48 Kbps", "32 Kbps"},
-         4},
+        {"ComboBox6", mp3HighRateBitrates, 4},
+        {"ComboBox3", wmaBitrates, 0},
+        {"ComboBox8", mp3HighRateBitrates, 4},
         {"ComboBox9",
          {"160 Kbps", "128 Kbps", "112 Kbps", "96 Kbps", "80 Kbps", "64 Kbps", "48 Kbps", "32 Kbps", "24 Kbps",
           "16 Kbps", "8 Kbps"},

@@ -1,0 +1,195 @@
+// One MIDI file into one audio file, at the tempo and key of the player's
+// controls and in the format the settings page describes. Runs on the
+// user-interface thread and serves pending window messages after every
+// block, so the progress window's Cancel answers within one block.
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "convert/conversion_failure.h"
+#include "convert/progress_window.h"
+#include "convert/temp_midi.h"
+#include "convert/tempo_sync.h"
+#include "engine/audio_engine.h"
+
+namespace {
+
+constexpr int32_t kEngineRate = 44100;  // the rate the engine was started at
+constexpr int32_t kStartTempo = 500000;  // 120 beats per minute, until the song says otherwise
+constexpr uint32_t kMidiChannels = 16;
+constexpr uint32_t kReadFailed = 0xFFFFFFFF;
+constexpr uint64_t kNoValue = ~uint64_t(0);
+constexpr qsizetype kLongestReason = 300;
+
+QString EngineError() { return QStringLiteral(" (error code %1)").arg(BASS_ErrorGetCode()); }
+
+// An encoder's failure in one line: what went wrong and the last line the
+// encoder itself wrote about it.
+QString EncoderFailure() {
+    const QStringList lines =
+        QString::fromUtf8(BASS_Encode_GetErrorText()).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return QStringLiteral("The encoder failed") + EngineError() + QLatin1Char('.');
+    QString reason = lines.first();
+    if (lines.size() > 1) reason += QStringLiteral(" ") + lines.last().trimmed();
+    if (reason.size() > kLongestReason) reason = reason.left(kLongestReason) + QStringLiteral("...");
+    return reason;
+}
+
+// The streams and encoder of one conversion. Each step returns an empty
+// text or why the conversion cannot go on; Close undoes whatever was opened.
+class Conversion {
+public:
+    Conversion(TForm1& form, const QString& outputPath, const QString& formatName)
+        : form_(form), outputPath_(outputPath), output_(QFile::encodeName(outputPath)), format_(formatName) {}
+
+    QString OpenStreams();
+    QString AttachEncoder();
+    // Reads the song to its end or until Cancel, moving the progress bar.
+    void Pump();
+    QString Close();
+
+private:
+    void ShowProgress() const;
+
+    TForm1& form_;
+    const QString outputPath_;
+    const QByteArray output_;
+    const QString format_;
+    uint32_t wmaEncoder_ = 0;
+    bool channelEncoder_ = false;  // an encoder fed by the reads of MainStream
+};
+
+QString Conversion::OpenStreams() {
+    const QByteArray midiFile = QFile::encodeName(TempMidiFile);
+    // The song starts at the scaled tempo too: a song without tempo events,
+    // or the part before its first one, plays at the tempo the user set.
+    const uint32_t startTempo = ScaledTempo(kStartTempo);
+    const uint32_t syncType = BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT;
+    if (UseMixer) {
+        SourceStream = BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
+        if (!SourceStream) return QStringLiteral("The file is not a MIDI file that can be played") + EngineError() + '.';
+        BaseTempo = kStartTempo;
+        BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_ChannelSetSync(SourceStream, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
+        BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
+        for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
+            BASS_MIDI_StreamEvent(SourceStream, channel, MIDI_EVENT_TRANSPOSE, form_.TransposeParameter());
+        MainStream = BASS_Mixer_StreamCreate(uint32_t(OutSampleRate), uint32_t(OutChannels), BASS_STREAM_DECODE);
+        if (!MainStream || !BASS_Mixer_StreamAddChannel(MainStream, SourceStream, BASS_MIXER_DOWNMIX))
+            return QStringLiteral("The audio cannot be converted to %1 Hz with %2 channel(s)")
+                       .arg(OutSampleRate)
+                       .arg(OutChannels) +
+                   EngineError() + '.';
+    } else {
+        MainStream = BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
+        if (!MainStream) return QStringLiteral("The file is not a MIDI file that can be played") + EngineError() + '.';
+        BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_ChannelSetSync(MainStream, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
+        BaseTempo = kStartTempo;
+        BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
+        form_.ScrollBar1Change(&form_);
+    }
+    return {};
+}
+
+QString Conversion::AttachEncoder() {
+    const bool ogg = format_ == QLatin1String("Ogg");
+    const bool mp3 = format_ == QLatin1String("Mp3");
+    if (ogg || mp3) {
+        // The engine splits the command line at blanks outside double
+        // quotes, so a quote inside the quoted path would cut it apart.
+        if (outputPath_.contains(QLatin1Char('"')))
+            return QStringLiteral("MP3 and Ogg file names cannot contain a double quote (\").");
+        const QString command = ogg ? form_.MakeOggencCommand(OutSampleRate, OutBitrate, outputPath_, OutChannels)
+                                    : form_.MakeLameCommand(OutSampleRate, OutBitrate, outputPath_, OutChannels);
+        if (!BASS_Encode_StartToFile(MainStream, QFile::encodeName(command).constData(), output_.constData()))
+            return EncoderFailure();
+        channelEncoder_ = true;
+    } else if (format_ == QLatin1String("Wma")) {
+        wmaEncoder_ = BASS_WMA_EncodeOpenFile(uint32_t(OutSampleRate), uint32_t(OutChannels), 0, uint32_t(OutBitrate),
+                                              output_.constData());
+        if (!wmaEncoder_) {
+            if (BASS_ErrorGetCode() == BASS_ERROR_CODEC)
+                return QStringLiteral("WMA is not available at %1 Hz, %2, %3 kbit/s.")
+                    .arg(OutSampleRate)
+                    .arg(OutChannels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo"))
+                    .arg(OutBitrate / 1000);
+            return QStringLiteral("The WMA file cannot be created") + EngineError() + '.';
+        }
+    } else if (format_ == QLatin1String("Wav")) {
+        if (!BASS_Encode_Start(MainStream, output_.constData(), BASS_ENCODE_PCM, nullptr, nullptr))
+            return EncoderFailure();
+        channelEncoder_ = true;
+    }
+    return {};
+}
+
+void Conversion::Pump() {
+    for (;;) {
+        if (BASS_ChannelIsActive(MainStream) == BASS_ACTIVE_STOPPED) break;
+        const uint32_t n = BASS_ChannelGetData(MainStream, PumpBuffer, PumpBlockBytes);
+        const bool read = n != kReadFailed;
+        // An encoder that gave up (disk full, the external encoder quit) has
+        // no use for the rest of the song; Close tells why.
+        if (wmaEncoder_ && read && n > 0 && !BASS_WMA_EncodeWrite(wmaEncoder_, PumpBuffer, n)) break;
+        if (channelEncoder_ && BASS_Encode_IsActive(MainStream) == BASS_ACTIVE_STOPPED) break;
+        QCoreApplication::processEvents();
+        if (CancelRequested || n == 0 || !read) break;
+        ShowProgress();
+    }
+}
+
+// Positions and lengths count the song at its own tempo, so the bar runs
+// from 0 to 100 over the song whatever the tempo.
+void Conversion::ShowProgress() const {
+    const uint64_t position =
+        UseMixer ? BASS_Mixer_ChannelGetPosition(SourceStream) : BASS_ChannelGetPosition(MainStream);
+    const uint64_t length = BASS_ChannelGetLength(UseMixer ? SourceStream.load() : MainStream.load());
+    if (position == kNoValue || length == kNoValue || length == 0) return;
+    const double percent = std::nearbyint(double(position) / double(length) * 100.0);
+    Form3->ProgressBar1->setValue(int(std::clamp(percent, 0.0, 100.0)));
+}
+
+QString Conversion::Close() {
+    QString failure;
+    if (channelEncoder_ && !BASS_Encode_Stop(MainStream)) failure = EncoderFailure();
+    if (wmaEncoder_ && !BASS_WMA_EncodeClose(wmaEncoder_))
+        failure = QStringLiteral("The WMA file cannot be written") + EngineError() + '.';
+    BASS_StreamFree(MainStream);
+    if (UseMixer) BASS_StreamFree(SourceStream);
+    return failure;
+}
+
+}  // namespace
+
+void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName) {
+    TempoFactor = 100.0f / float(ThinTrackBar2->value());
+    // The preview reads the same working file.
+    BASS_StreamFree(MainStream);
+    ReadFormatSettings();
+    CopyToTempMidi(sourcePath);
+    UseMixer = (OutSampleRate != kEngineRate || OutChannels == 1) ? 1 : 0;
+
+    Conversion conversion(*this, outputPath, formatName);
+    QString failure = conversion.OpenStreams();
+    if (failure.isEmpty()) failure = conversion.AttachEncoder();
+    bool cancelled = false;
+    if (failure.isEmpty()) {
+        CancelRequested = 0;
+        conversion.Pump();
+        cancelled = CancelRequested == 1;
+    }
+    const QString closing = conversion.Close();
+    if (failure.isEmpty()) failure = closing;
+
+    if (cancelled) {
+        if (Form3->CheckBox1->isChecked()) Form3->DeleteCreatedFiles();
+        return;
+    }
+    if (!failure.isEmpty()) throw ConversionFailure(failure);
+}

@@ -1,0 +1,29 @@
+#include "convert/temp_midi.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "app/shared_state.h"
+#include "convert/conversion_failure.h"
+
+namespace {
+// Larger than any MIDI file the engine reads; a bigger file is not read into memory.
+constexpr qint64 kLargestMidiFile = qint64(64) << 20;
+}  // namespace
+
+void CopyToTempMidi(const QString& sourcePath) {
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw ConversionFailure(QStringLiteral("The file cannot be read: ") + source.errorString());
+    if (source.size() > kLargestMidiFile) throw ConversionFailure(QStringLiteral("The file is too large for a MIDI file."));
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        throw ConversionFailure(QStringLiteral("The file cannot be read: ") + source.errorString());
+
+    // Written under a temporary name and renamed, so a full disk never leaves
+    // a truncated working copy behind.
+    QSaveFile copy(TempMidiFile);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+        throw ConversionFailure(QStringLiteral("The working copy %1 cannot be written: %2")
+                                    .arg(TempMidiFile, copy.errorString()));
+}

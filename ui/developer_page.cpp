@@ -1,0 +1,20 @@
+// Handlers of the developer page that other parts of the program rely on
+// whether the page is shown or not: the transpose scroll bar, which applies
+// the key list to MainStream, and the Ogg quality text.
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "app/whole_number.h"
+#include "engine/audio_engine.h"
+
+void TForm1::ScrollBar1Change(QObject* /*Sender*/) {
+    Label2->setText(QString::number(ScrollBar1->value()));
+    // The key always comes from the key list; the bar's own position only shows.
+    constexpr uint32_t kMidiChannels = 16;
+    for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
+        BASS_MIDI_StreamEvent(MainStream, channel, MIDI_EVENT_TRANSPOSE, TransposeParameter());
+}
+
+void TForm1::Edit4Change(QObject* /*Sender*/) {
+    // The bar clamps the number to -1..10 and writes its position back.
+    ThinTrackBar3->setValue(WholeNumber(Edit4->text()));
+}
