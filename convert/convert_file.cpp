@@ -35,6 +35,7 @@ QString EncoderFailure() {
         QString::fromUtf8(BASS_Encode_GetErrorText()).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     if (lines.isEmpty()) return QStringLiteral("The encoder failed") + EngineError() + QLatin1Char('.');
     QString reason = lines.first();
+    reason[0] = reason[0].toUpper();
     if (lines.size() > 1) reason += QStringLiteral(" ") + lines.last().trimmed();
     if (reason.size() > kLongestReason) reason = reason.left(kLongestReason) + QStringLiteral("...");
     return reason;

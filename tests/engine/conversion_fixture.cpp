@@ -11,24 +11,6 @@
 
 namespace enginetest {
 
-testsupport::MidiFile ThreeTempoSong() {
-    testsupport::MidiFile song(1, 480);
-    song.AddTrack().Tempo(500000).At(960).Tempo(400000).At(1920).Tempo(600000).At(2880).EndOfTrack();
-    auto& notes = song.AddTrack();
-    notes.Control(0, 91, 0).Control(0, 93, 0);
-    for (uint32_t tick = 0; tick < 2880; tick += 480) notes.At(tick).Note(0, 69, 100, 470);
-    return song;
-}
-
-testsupport::MidiFile SteadySong(uint32_t seconds) {
-    testsupport::MidiFile song(1, 480);
-    auto& notes = song.AddTrack();
-    notes.Control(0, 91, 0).Control(0, 93, 0);
-    for (uint32_t tick = 0; tick < seconds * 960; tick += 480) notes.At(tick).Note(0, 69, 100, 470);
-    notes.At(seconds * 960).EndOfTrack();
-    return song;
-}
-
 Conversion ConversionTest::Open(const std::string& songPath, uint32_t rate, uint32_t channels) {
     if (rate != kRate || channels != 2) return OpenThroughMixer(songPath, rate, channels);
     Conversion c;

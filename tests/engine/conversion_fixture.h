@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/test_songs.h"
 
 namespace enginetest {
 
 constexpr uint32_t kBlockBytes = 10000;
 
-// 3 s of the test font's sine on channel 0 (reverb and chorus off), with
-// three tempos: 1 s at 120 bpm, 0.8 s at 150 bpm, 1.2 s at 100 bpm.
-testsupport::MidiFile ThreeTempoSong();
-constexpr double kThreeTempoSongSeconds = 3.0;
-// A note every half second for `seconds` (whole half seconds) at 120 bpm.
-testsupport::MidiFile SteadySong(uint32_t seconds);
+using testsupport::kThreeTempoSongSeconds;
+using testsupport::SteadySong;
+using testsupport::ThreeTempoSong;
 
 struct Conversion {
     uint32_t main = 0;    // the channel that is read: the stream or the mixer

@@ -3,7 +3,6 @@
 // and outputs that cannot be written.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -17,31 +16,16 @@
 #include "tests/engine/conversion_fixture.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/wav_reader.h"
 
 using namespace enginetest;
 using testsupport::MidiFile;
+using testsupport::ReadWav;
+using testsupport::WavContent;
 
 namespace {
 
 class WavEncoderTest : public ConversionTest {};
-
-struct WavContent {
-    int rate = 0;
-    int channels = 0;
-    std::vector<int16_t> samples;
-};
-
-// Read back with libsndfile, an independent reader.
-std::optional<WavContent> ReadWav(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return std::nullopt;
-    WavContent wav{info.samplerate, info.channels, std::vector<int16_t>(size_t(info.frames) * info.channels)};
-    const sf_count_t read = sf_read_short(file, wav.samples.data(), sf_count_t(wav.samples.size()));
-    sf_close(file);
-    if (read != sf_count_t(wav.samples.size())) return std::nullopt;
-    return wav;
-}
 
 uint64_t Little(const std::string& bytes, size_t at, int size) {
     uint64_t v = 0;
