@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
             const double messages = blocks * MessagePassSeconds();
             std::printf("%s %d Hz %d ch%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format),
                         OutSampleRate, OutChannels, UseMixer ? " (mixer)" : "", audio, wall, audio / wall);
+            std::printf("before converting %.3f s, converting %.3f s\n", wall - converting, converting);
             std::printf("message passes: %.0f x %.1f us = %.1f ms, %.2f %% of the conversion\n", blocks,
                         messages / blocks * 1e6, messages * 1e3, 100.0 * messages / converting);
             result = 0;

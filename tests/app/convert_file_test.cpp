@@ -108,7 +108,9 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
     EXPECT_EQ(probed->channels, channels);
     EXPECT_NEAR(probed->durationSeconds, kThreeTempoSongSeconds, BlockSeconds(rateHz, channels));
     EXPECT_EQ(probed->errors, "");
-    if (c.bitrateKbps) EXPECT_EQ(probed->bitRate, c.bitrateKbps * 1000);
+    if (c.bitrateKbps) {
+        EXPECT_EQ(probed->bitRate, c.bitrateKbps * 1000);
+    }
 
     ASSERT_FALSE(progressBar.values.empty());
     EXPECT_EQ(progressBar.values.back(), 100);
@@ -261,7 +263,9 @@ TEST_P(CancelConversion, StopsAfterOneBlockAndKeepsAShorterFile) {
     ASSERT_TRUE(probed) << "the part converted before Cancel is kept";
     EXPECT_EQ(probed->errors, "");
     EXPECT_LT(probed->durationSeconds, 0.2);
-    if (format == "Wav") EXPECT_EQ(testsupport::ReadWav(output.toStdString())->samples.size() * 2, size_t(kBlockBytes));
+    if (format == "Wav") {
+        EXPECT_EQ(testsupport::ReadWav(output.toStdString())->samples.size() * 2, size_t(kBlockBytes));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CancelConversion, ::testing::Values("Wav", "Mp3", "Wma", "Ogg"));
@@ -349,7 +353,9 @@ TEST_P(ConversionFailures, LeaveNoFileAndSayWhy) {
             << failure.Reason().toStdString();
     }
 
-    if (folderExists) EXPECT_EQ(ReadAll(output), before);
+    if (folderExists) {
+        EXPECT_EQ(ReadAll(output), before);
+    }
     QStringList expected = entriesBefore;
     if (!expected.contains("temp.mid") && c.source != Source::Missing) expected << "temp.mid";
     expected.sort();
