@@ -73,8 +73,8 @@ public:
 
     // Tempo, key and volume (player/)
     void ThinTrackBar4Change(QObject* Sender);
-    // The key list's choice as a transposition parameter: 100 + semitones.
-    uint32_t TransposeParameter() const;
+    // Sends the key list's choice to all 16 MIDI channels of `stream`.
+    void SendKey(uint32_t stream) const;
 
     // Developer page (ui/)
     void ScrollBar1Change(QObject* Sender);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kEngineRate = 44100;  // the rate the engine was started at
 constexpr int32_t kStartTempo = 500000;  // 120 beats per minute, until the song says otherwise
-constexpr uint32_t kMidiChannels = 16;
 constexpr uint32_t kReadFailed = 0xFFFFFFFF;
 constexpr uint64_t kNoValue = ~uint64_t(0);
 constexpr qsizetype kLongestReason = 300;
@@ -71,15 +70,16 @@ QString Conversion::OpenStreams() {
     // or the part before its first one, plays at the tempo the user set.
     const uint32_t startTempo = ScaledTempo(kStartTempo);
     const uint32_t syncType = BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT;
+    auto openSong = [&] { return BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0); };
+    const QString notPlayable = QStringLiteral("The file is not a MIDI file that can be played");
     if (UseMixer) {
-        SourceStream = BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
-        if (!SourceStream) return QStringLiteral("The file is not a MIDI file that can be played") + EngineError() + '.';
+        SourceStream = openSong();
+        if (!SourceStream) return notPlayable + EngineError() + '.';
         BaseTempo = kStartTempo;
         BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
         BASS_ChannelSetSync(SourceStream, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
         BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
-            BASS_MIDI_StreamEvent(SourceStream, channel, MIDI_EVENT_TRANSPOSE, form_.TransposeParameter());
+        form_.SendKey(SourceStream);
         MainStream = BASS_Mixer_StreamCreate(uint32_t(OutSampleRate), uint32_t(OutChannels), BASS_STREAM_DECODE);
         if (!MainStream || !BASS_Mixer_StreamAddChannel(MainStream, SourceStream, BASS_MIXER_DOWNMIX))
             return QStringLiteral("The audio cannot be converted to %1 Hz with %2 channel(s)")
@@ -87,8 +87,8 @@ QString Conversion::OpenStreams() {
                        .arg(OutChannels) +
                    EngineError() + '.';
     } else {
-        MainStream = BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
-        if (!MainStream) return QStringLiteral("The file is not a MIDI file that can be played") + EngineError() + '.';
+        MainStream = openSong();
+        if (!MainStream) return notPlayable + EngineError() + '.';
         BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
         BASS_ChannelSetSync(MainStream, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
         BaseTempo = kStartTempo;

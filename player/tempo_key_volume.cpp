@@ -8,8 +8,12 @@ void TForm1::ThinTrackBar4Change(QObject* /*Sender*/) {
     BASS_MIDI_FontSetVolume(CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
 }
 
-uint32_t TForm1::TransposeParameter() const {
-    // The list runs from "-12 (Octave down)" at index 0 to "+12 (Octave up)".
+void TForm1::SendKey(uint32_t stream) const {
+    // The list runs from "-12 (Octave down)" at index 0 to "+12 (Octave up)";
+    // the engine takes 100 + semitones.
     constexpr int kParameterOfFirstItem = 88;
-    return uint32_t(ComboBox4->currentIndex() + kParameterOfFirstItem);
+    constexpr uint32_t kMidiChannels = 16;
+    for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
+        BASS_MIDI_StreamEvent(stream, channel, MIDI_EVENT_TRANSPOSE,
+                              uint32_t(ComboBox4->currentIndex() + kParameterOfFirstItem));
 }

@@ -4,14 +4,11 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "app/whole_number.h"
-#include "engine/audio_engine.h"
 
 void TForm1::ScrollBar1Change(QObject* /*Sender*/) {
     Label2->setText(QString::number(ScrollBar1->value()));
     // The key always comes from the key list; the bar's own position only shows.
-    constexpr uint32_t kMidiChannels = 16;
-    for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
-        BASS_MIDI_StreamEvent(MainStream, channel, MIDI_EVENT_TRANSPOSE, TransposeParameter());
+    SendKey(MainStream);
 }
 
 void TForm1::Edit4Change(QObject* /*Sender*/) {
