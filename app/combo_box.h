@@ -10,11 +10,22 @@ class TComboBox : public QComboBox {
 public:
     explicit TComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
 
+    void showPopup() override {
+        QComboBox::showPopup();
+        popupShown_ = true;
+    }
+    // Qt also calls this when the list is disabled (a batch disables the
+    // main window) with no drop-down open; that is no close-up.
     void hidePopup() override {
+        const bool wasShown = popupShown_;
+        popupShown_ = false;
         QComboBox::hidePopup();
-        emit CloseUp();
+        if (wasShown) emit CloseUp();
     }
 
 signals:
     void CloseUp();
+
+private:
+    bool popupShown_ = false;
 };

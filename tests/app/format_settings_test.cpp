@@ -360,6 +360,23 @@ TEST_F(FormatSettings, ClosingTheWmaRateListUnchangedRefillsTheBitratesAndLosesT
     EXPECT_EQ(form->ComboBox3->currentIndex(), 0);
 }
 
+// A batch disables the main window while it converts; Qt closes the
+// drop-downs of disabled lists, which must not count as a close-up.
+TEST_F(FormatSettings, DisablingTheWindowForABatchKeepsEveryChoice) {
+    Pick(form->ComboBox7, "22050 Hz");
+    form->ComboBox3->setCurrentIndex(form->ComboBox3->findText("40 Kbps"));
+    Pick(form->ComboBox5, "22050 Hz");
+    Pick(form->ComboBox6, "48 Kbps");
+    ASSERT_EQ(form->ComboBox3->currentText(), QStringLiteral("40 Kbps"));
+
+    form->setEnabled(false);
+    form->setEnabled(true);
+
+    EXPECT_EQ(form->ComboBox3->currentText(), QStringLiteral("40 Kbps"));
+    EXPECT_EQ(form->ComboBox6->currentText(), QStringLiteral("48 Kbps"));
+    EXPECT_EQ(form->ComboBox9->currentText(), QStringLiteral("48 Kbps"));
+}
+
 // --- Reset all ---------------------------------------------------------------
 
 struct ResetCase {
