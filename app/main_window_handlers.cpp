@@ -11,8 +11,9 @@ void TForm1::ConnectHandlers() {
     connect(RadioButton8, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton8Click(RadioButton8); });
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(BitBtn8); });
     // Output format settings: a list's change and close-up run the same handler.
-    for (auto [list, handler] : {std::pair{ComboBox5, &TForm1::ComboBox5Change}, std::pair{ComboBox6, &TForm1::ComboBox6Change},
-                                 std::pair{ComboBox7, &TForm1::ComboBox7Change}}) {
+    for (auto [list, handler] :
+         {std::pair{ComboBox5, &TForm1::ComboBox5Change}, std::pair{ComboBox6, &TForm1::ComboBox6Change},
+          std::pair{ComboBox7, &TForm1::ComboBox7Change}}) {
         connect(list, &TComboBox::activated, this, [this, list, handler] { (this->*handler)(list); });
         connect(list, &TComboBox::CloseUp, this, [this, list, handler] { (this->*handler)(list); });
     }

@@ -30,8 +30,8 @@ QString EngineError() { return QStringLiteral(" (error code %1)").arg(BASS_Error
 // An encoder's failure in one line: what went wrong and the last line the
 // encoder itself wrote about it.
 QString EncoderFailure() {
-    const QStringList lines =
-        QString::fromUtf8(BASS_Encode_GetErrorText()).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(BASS_Encode_GetErrorText())
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     if (lines.isEmpty()) return QStringLiteral("The encoder failed") + EngineError() + QLatin1Char('.');
     QString reason = lines.first();
     reason[0] = reason[0].toUpper();
@@ -70,7 +70,9 @@ QString Conversion::OpenStreams() {
     // or the part before its first one, plays at the tempo the user set.
     const uint32_t startTempo = ScaledTempo(kStartTempo);
     const uint32_t syncType = BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT;
-    auto openSong = [&] { return BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0); };
+    auto openSong = [&] {
+        return BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
+    };
     const QString notPlayable = QStringLiteral("The file is not a MIDI file that can be played");
     if (UseMixer) {
         SourceStream = openSong();

@@ -63,7 +63,8 @@ void TForm1::FillWmaBitrates() {
     const uint32_t channels = RadioButton6->isChecked() ? 1 : 2;
     const uint32_t sampleRate = uint32_t(NumberOfItem(ComboBox7));
     const uint32_t* rates = BASS_WMA_EncodeGetRates(sampleRate, channels, 0);
-    for (; rates && *rates > 1000; ++rates) ComboBox3->addItem(QString::number(*rates / 1000) + QStringLiteral(" Kbps"));
+    for (; rates && *rates > 1000; ++rates)
+        ComboBox3->addItem(QString::number(*rates / 1000) + QStringLiteral(" Kbps"));
     ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
 }
 

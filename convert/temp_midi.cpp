@@ -15,7 +15,8 @@ void CopyToTempMidi(const QString& sourcePath) {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         throw ConversionFailure(QStringLiteral("The file cannot be read: ") + source.errorString());
-    if (source.size() > kLargestMidiFile) throw ConversionFailure(QStringLiteral("The file is too large for a MIDI file."));
+    if (source.size() > kLargestMidiFile)
+        throw ConversionFailure(QStringLiteral("The file is too large for a MIDI file."));
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         throw ConversionFailure(QStringLiteral("The file cannot be read: ") + source.errorString());

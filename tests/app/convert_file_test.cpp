@@ -334,9 +334,10 @@ TEST_P(ConversionFailures, LeaveNoFileAndSayWhy) {
     QDir().mkpath(path);
     if (c.encoderScript) {
         const QString script = path + "/" + QString::fromLatin1(c.encoderScript);
-        const QByteArray body = std::string_view(c.encoderScript) == "lame"
-                                    ? "#!/bin/sh\nhead -c 20000 >/dev/null\necho 'Encoding failed: no space for frames' >&2\nexit 1\n"
-                                    : "#!/bin/sh\necho 'oggenc: giving up at once' >&2\nexit 2\n";
+        const QByteArray body =
+            std::string_view(c.encoderScript) == "lame"
+                ? "#!/bin/sh\nhead -c 20000 >/dev/null\necho 'Encoding failed: no space for frames' >&2\nexit 1\n"
+                : "#!/bin/sh\necho 'oggenc: giving up at once' >&2\nexit 2\n";
         WriteAll(script, body);
         QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
     }

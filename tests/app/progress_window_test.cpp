@@ -44,7 +44,8 @@ struct Placement {
 };
 
 TEST_F(ProgressWindow, OpensCentredOnTheMainWindowWithNothingShownYet) {
-    for (const Placement& main : {Placement{0, 0, 579, 543}, Placement{300, 120, 801, 601}, Placement{-40, 10, 640, 550}}) {
+    for (const Placement& main :
+         {Placement{0, 0, 579, 543}, Placement{300, 120, 801, 601}, Placement{-40, 10, 640, 550}}) {
         SCOPED_TRACE(main.left);
         form->setGeometry(main.left, main.top, main.width, main.height);
         form->show();
