@@ -1,0 +1,58 @@
+// Closing the progress window by its frame, as a window manager's close
+// button does, while a batch runs.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "convert/progress_window.h"
+#include "tests/support/x11/x_display.h"
+
+namespace {
+
+// Serves the program's events until `done` or about five seconds passed.
+bool ServeEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
+    auto main = std::make_unique<TForm1>();
+    auto progress = std::make_unique<TForm3>();
+    Form1 = main.get();
+    Form3 = progress.get();
+    const QString title = QStringLiteral("Converting, closed by its frame");
+    progress->setWindowTitle(title);
+    main->show();
+    main->setEnabled(false);
+    progress->show();
+    CancelRequested = 0;
+
+    xtest::XConnection x(qgetenv("DISPLAY").toStdString());
+    ASSERT_TRUE(x.Open());
+    unsigned long window = 0;
+    ASSERT_TRUE(ServeEventsUntil([&] {
+        const auto found = x.FindWindows(title);
+        window = found.empty() ? 0 : found.front();
+        return window != 0;
+    }));
+    x.RequestClose(window);
+
+    EXPECT_TRUE(ServeEventsUntil([&] { return !progress->isVisible(); }));
+    EXPECT_EQ(CancelRequested, 1);
+    EXPECT_TRUE(main->isEnabled());
+
+    Form3 = nullptr;
+    Form1 = nullptr;
+    progress.reset();
+    main->close();
+}
+
+}  // namespace
