@@ -18,9 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <string>
 
 #include "app/forms.h"
 #include "app/main_window.h"

@@ -1,6 +1,7 @@
 #include "tests/app/conversion_fixture.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include "tests/support/sf2_builder.h"
 
@@ -69,6 +70,15 @@ void ConversionFixture::SetOgg(const QString& rate, bool stereo, int quality) {
     Pick(form->ComboBox10, rate);
     (stereo ? form->RadioButton11 : form->RadioButton12)->setChecked(true);
     form->ThinTrackBar3->setValue(quality);
+}
+
+void ConversionFixture::StartBatchWindow() {
+    form->setEnabled(false);
+    Form3->show();
+}
+
+void ConversionFixture::CancelAtOnce() {
+    QTimer::singleShot(0, Form3->BitBtn1, [] { Form3->BitBtn1->click(); });
 }
 
 QStringList ConversionFixture::FolderEntries() const {

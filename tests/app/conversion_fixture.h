@@ -34,6 +34,11 @@ protected:
     // Semitones -12..12 in the key list.
     void SetKey(int semitones) { form->ComboBox4->setCurrentIndex(12 + semitones); }
 
+    // As a batch runs: the main window disabled, the progress window shown.
+    void StartBatchWindow();
+    // Presses Cancel at the first message pass of the conversion.
+    void CancelAtOnce();
+
     // The folder's entries, sorted, to see what a conversion left behind.
     QStringList FolderEntries() const;
 

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -235,17 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ConvertInKey,
 // ---------------------------------------------------------------------------
 // Cancel.
 
-class CancelConversion : public ConversionFixture, public ::testing::WithParamInterface<const char*> {
-protected:
-    // Presses Cancel at the first message pass of the conversion.
-    void CancelAtOnce() {
-        QTimer::singleShot(0, Form3->BitBtn1, [] { Form3->BitBtn1->click(); });
-    }
-    void StartBatchWindow() {
-        form->setEnabled(false);
-        Form3->show();
-    }
-};
+class CancelConversion : public ConversionFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CancelConversion, StopsAfterOneBlockAndKeepsAShorterFile) {
     const QString format = QString::fromLatin1(GetParam());
@@ -283,9 +272,8 @@ TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
     CreatedFiles.Add(overwritten);
     CreatedFiles.Add(Path(QStringLiteral("never written.wav")));  // a failed delete does not stop the others
     ASSERT_TRUE(Form3->CheckBox1->isChecked());
-    form->setEnabled(false);
-    Form3->show();
-    QTimer::singleShot(0, Form3->BitBtn1, [] { Form3->BitBtn1->click(); });
+    StartBatchWindow();
+    CancelAtOnce();
 
     Convert(QStringLiteral("Wav"), overwritten, source);
 
