@@ -7,7 +7,7 @@
 #include <QString>
 #include <exception>
 
-#include "app/open_dialog.h"
+#include "app/widgets/open_dialog.h"
 #include "ui_main_window.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/sorted_string_list.h"
+#include "app/text/sorted_string_list.h"
 #include "engine/audio_engine.h"
 
 // Program folder and working file.
