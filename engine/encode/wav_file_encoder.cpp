@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "engine/audio_engine.h"
 
@@ -17,10 +16,7 @@ WavFileEncoder::~WavFileEncoder() {
 
 int WavFileEncoder::Start(const std::string& path, uint32_t rate, uint32_t channels,
                           std::unique_ptr<WavFileEncoder>& encoder, std::string& errorText, uint64_t sizeLimit) {
-    // The temporary file would be made beside a folder (or inside it, for a
-    // path ending in '/'), and the rename at the end would fail: refuse now.
-    struct stat st {};
-    if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (IsFolderPath(path)) {
         errorText = "cannot write " + path + ": it is a folder";
         return BASS_ERROR_CREATE;
     }

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 extern "C" {
@@ -30,23 +25,6 @@ namespace {
 void SilenceFfmpegLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-// Creates a file with a fresh name beside `target` and opens it for writing;
-// -1 when the folder takes no new file.
-int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-        temporary = target + suffix;
-        // O_EXCL: never take over a file someone else made under that name.
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
-    }
-    temporary.clear();
-    return -1;
 }
 
 // The muxer writes through these straight to the file descriptor, so that a
@@ -85,7 +63,7 @@ int ErrorOfCodec(int averror) { return averror == AVERROR(ENOMEM) ? BASS_ERROR_M
 }  // namespace
 
 WmaFileEncoder::WmaFileEncoder(std::string path, uint32_t channels)
-    : target_(std::move(path)), channels_(channels), sampleBytes_(2 * channels) {}
+    : output_(std::move(path)), channels_(channels), sampleBytes_(2 * channels) {}
 
 WmaFileEncoder::~WmaFileEncoder() {
     Discard();
@@ -98,14 +76,10 @@ WmaFileEncoder::~WmaFileEncoder() {
 int WmaFileEncoder::Open(const std::string& path, uint32_t rate, uint32_t channels, uint32_t bitrate,
                          std::unique_ptr<WmaFileEncoder>& encoder) {
     SilenceFfmpegLog();
-    // The temporary file would be made beside a folder (or inside it, for a
-    // path ending in '/'), and the rename at the end would fail: refuse now.
-    struct stat st {};
-    if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-        return BASS_ERROR_CREATE;
+    if (IsFolderPath(path)) return BASS_ERROR_CREATE;
     std::unique_ptr<WmaFileEncoder> created(new WmaFileEncoder(path, channels));
-    created->fd_ = CreateTemporaryBeside(path, created->temporary_);
-    if (created->fd_ < 0) return BASS_ERROR_CREATE;
+    if (!created->output_.Open()) return BASS_ERROR_CREATE;
+    created->fd_ = created->output_.Descriptor();
     if (int error = created->Start(rate, bitrate)) return error;
     encoder = std::move(created);
     return BASS_OK;
@@ -252,12 +226,7 @@ int WmaFileEncoder::Finish() {
         if (format_->pb->error < 0) error = BASS_ERROR_WRITE;
     }
     if (!error && !CloseOutput()) error = BASS_ERROR_WRITE;
-    if (!error) {
-        std::error_code renameError;
-        std::filesystem::rename(temporary_, target_, renameError);
-        if (renameError) error = BASS_ERROR_CREATE;
-        else temporary_.clear();
-    }
+    if (!error && !output_.Commit()) error = BASS_ERROR_CREATE;
     if (error) {
         Failed(error);
         Discard();
@@ -275,15 +244,13 @@ bool WmaFileEncoder::CloseOutput() {
         av_freep(&format_->pb->buffer);
         avio_context_free(&format_->pb);
     }
-    const bool closed = fd_ < 0 || close(fd_) == 0;
     fd_ = -1;
-    return closed;
+    return output_.Close();
 }
 
 void WmaFileEncoder::Discard() {
     CloseOutput();
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
-    temporary_.clear();
+    output_.Discard();
 }
 
 }  // namespace engine

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "util/replacing_file.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -19,7 +21,7 @@ namespace engine {
 class WmaFileEncoder {
 public:
     // Returns 0 or an error code. The rate, channels and bitrate must be a
-    // format FFmpeg's encoder accepts (engine/wma_rates.h lists them).
+    // format FFmpeg's encoder accepts (encode/wma_rates.h lists them).
     static int Open(const std::string& path, uint32_t rate, uint32_t channels, uint32_t bitrate,
                     std::unique_ptr<WmaFileEncoder>& encoder);
     // Discards the temporary file unless Finish completed it.
@@ -45,9 +47,8 @@ private:
     bool CloseOutput();
     void Discard();
 
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;  // the temporary file
+    ReplacingFile output_;
+    int fd_ = -1;  // output_'s descriptor, which the muxer writes through
     uint32_t channels_;
     size_t sampleBytes_;  // one sample of every channel
     AVFormatContext* format_ = nullptr;

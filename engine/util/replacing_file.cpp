@@ -3,9 +3,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace engine {
+
+bool IsFolderPath(const std::string& path) {
+    struct stat st {};
+    return path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
 
 ReplacingFile::ReplacingFile(std::string targetPath) : target_(std::move(targetPath)) {}
 
@@ -17,8 +23,9 @@ bool ReplacingFile::Open() {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
         temporary_ = target_ + suffix;
-        // "x": never reuse a file someone else created under the same name.
-        file_ = std::fopen(temporary_.c_str(), "wbx");
+        // "x": never reuse a file someone else created under the same name;
+        // "e": no encoder process started meanwhile inherits it.
+        file_ = std::fopen(temporary_.c_str(), "wbxe");
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
@@ -61,13 +68,17 @@ bool ReplacingFile::Reserve() {
     return true;
 }
 
+int ReplacingFile::Descriptor() const { return file_ ? fileno(file_) : -1; }
+
+bool ReplacingFile::Close() {
+    if (!file_) return ok_;
+    if (std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
+}
+
 bool ReplacingFile::Commit() {
-    if (temporary_.empty() || !ok_) return false;
-    if (file_) {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!closed) return false;
-    }
+    if (temporary_.empty() || !Close()) return false;
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);
     if (error) return false;
