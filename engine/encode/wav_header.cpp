@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "util/byte_order.h"
+
 namespace engine {
 
 namespace {
@@ -19,8 +21,10 @@ public:
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:
-    void Little(uint64_t v, int size) {
-        for (int i = 0; i < size; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+    void Little(uint64_t v, size_t size) {
+        uint8_t field[8];
+        WriteLittleEndian(field, v, size);
+        bytes_.insert(bytes_.end(), field, field + size);
     }
     std::vector<uint8_t> bytes_;
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/byte_order.h"
+
 namespace engine {
 
 namespace {
@@ -12,16 +14,6 @@ constexpr size_t kMaxInputBytes = size_t(64) << 20;
 constexpr uint64_t kMaxTick = UINT32_MAX;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint8_t kMetaTempo = 0x51;
-
-uint32_t BigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-uint16_t BigEndian16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 bool HasId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
@@ -86,7 +78,7 @@ private:
         size_t pos = 12;
         while (size - pos >= 8) {
             const uint8_t* chunk = data + pos;
-            const uint32_t length = LittleEndian32(chunk + 4);
+            const uint32_t length = ReadLe32(chunk + 4);
             pos += 8;
             if (length > size - pos) return MidiReadResult::Damaged;
             if (HasId(chunk, "data")) {
@@ -100,11 +92,11 @@ private:
 
     MidiReadResult ReadSmf(const uint8_t* data, size_t size) {
         if (size < 8) return MidiReadResult::Damaged;
-        const uint32_t headerLength = BigEndian32(data + 4);
+        const uint32_t headerLength = ReadBe32(data + 4);
         if (headerLength < 6 || headerLength > size - 8) return MidiReadResult::Damaged;
-        const uint16_t format = BigEndian16(data + 8);
-        const uint16_t trackCount = BigEndian16(data + 10);
-        const uint16_t division = BigEndian16(data + 12);
+        const uint16_t format = ReadBe16(data + 8);
+        const uint16_t trackCount = ReadBe16(data + 10);
+        const uint16_t division = ReadBe16(data + 12);
         if (format > 2) return MidiReadResult::Damaged;
         song_.format = format;
         if (division & 0x8000) {
@@ -132,7 +124,7 @@ private:
         while (tracks.size() < count) {
             if (end - p < 8) return MidiReadResult::Damaged;
             const bool isTrack = HasId(p, "MTrk");
-            const uint32_t length = BigEndian32(p + 4);
+            const uint32_t length = ReadBe32(p + 4);
             p += 8;
             if (length > size_t(end - p)) return MidiReadResult::Damaged;
             if (isTrack) tracks.push_back({p, p + length});

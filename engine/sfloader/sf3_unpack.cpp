@@ -17,6 +17,7 @@
 #include "engine/audio_engine.h"
 #include "sfloader/soundfont_layout.h"
 #include "sfloader/vorbis_sample.h"
+#include "util/byte_order.h"
 #include "util/replacing_file.h"
 
 namespace engine {

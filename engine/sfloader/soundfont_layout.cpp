@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/audio_engine.h"
+#include "util/byte_order.h"
 
 namespace engine {
 
@@ -144,22 +145,6 @@ int ParseSoundFontLayout(std::span<const uint8_t> file, SoundFontLayout& layout)
     if (!ParseInfo(file, *info, layout) || !ParseSamples(file, *sdta, layout) || !ParseHydra(file, *pdta, layout))
         return BASS_ERROR_FILEFORM;
     return BASS_OK;
-}
-
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 }  // namespace engine

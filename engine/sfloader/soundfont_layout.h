@@ -55,10 +55,4 @@ struct SoundFontLayout {
 // SoundFont or a chunk, record table or sample range does not fit.
 int ParseSoundFontLayout(std::span<const uint8_t> file, SoundFontLayout& layout);
 
-// Little-endian field access for the sample header rewrite.
-uint16_t ReadLe16(const uint8_t* p);
-uint32_t ReadLe32(const uint8_t* p);
-void WriteLe16(uint8_t* p, uint16_t v);
-void WriteLe32(uint8_t* p, uint32_t v);
-
 }  // namespace engine
