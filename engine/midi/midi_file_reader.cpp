@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "midi/midi_bytes.h"
 #include "util/byte_order.h"
 
 namespace engine {
@@ -12,12 +13,11 @@ namespace {
 
 constexpr size_t kMaxInputBytes = size_t(64) << 20;
 constexpr uint64_t kMaxTick = UINT32_MAX;
-constexpr uint8_t kMetaEndOfTrack = 0x2F;
-constexpr uint8_t kMetaTempo = 0x51;
 
 bool HasId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
-// A variable-length quantity of at most four bytes.
+// A variable-length quantity of at most four bytes: seven bits a byte, the
+// top bit set on every byte but the last.
 bool ReadVarLen(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
@@ -182,21 +182,22 @@ private:
             if (p == end) return MidiReadResult::Damaged;
 
             uint8_t status = *p;
-            if (status & 0x80)
+            if (status & kStatusBit)
                 ++p;
             else if (runningStatus != 0)
                 status = runningStatus;
             else
                 return MidiReadResult::Damaged;
 
-            if (status < 0xF0) {
+            if (status < kSysex) {
                 runningStatus = status;
-                const bool oneDataByte = (status & 0xE0) == 0xC0;  // program change, channel pressure
+                const uint8_t kind = status & kMessageKindMask;
+                const bool oneDataByte = kind == kProgramChange || kind == kChannelPressure;
                 const size_t dataBytes = oneDataByte ? 1 : 2;
                 if (size_t(end - p) < dataBytes) return MidiReadResult::Damaged;
                 const uint8_t data1 = p[0];
                 const uint8_t data2 = oneDataByte ? 0 : p[1];
-                if ((data1 | data2) & 0x80) return MidiReadResult::Damaged;
+                if ((data1 | data2) & kStatusBit) return MidiReadResult::Damaged;
                 p += dataBytes;
                 ++eventCount_;
                 if constexpr (kEvents) events_.push_back({uint32_t(tick), status, data1, data2, trackTag, 0, 0});
@@ -204,29 +205,29 @@ private:
             }
 
             uint8_t metaType = 0;
-            if (status == 0xFF) {
+            if (status == kMetaEvent) {
                 if (p == end) return MidiReadResult::Damaged;
                 metaType = *p++;
-            } else if (status != 0xF0 && status != 0xF7) {
+            } else if (status != kSysex && status != kSysexEnd) {
                 return MidiReadResult::Damaged;  // system common or real-time bytes have no place in a file
             }
             uint32_t length;
             if (!ReadVarLen(p, end, length) || length > size_t(end - p)) return MidiReadResult::Damaged;
             const uint8_t* body = p;
             p += length;
-            if (status == 0xFF) {
+            if (status == kMetaEvent) {
                 if (metaType == kMetaEndOfTrack) {
                     trackEnd = tick;
                     return MidiReadResult::Ok;  // anything after it in the chunk is ignored
                 }
-                if (metaType == kMetaTempo && length == 3 && !song_.smpte) {
-                    const uint32_t tempo = uint32_t(body[0]) << 16 | uint32_t(body[1]) << 8 | body[2];
-                    if (tempo != 0) song_.tempos.push_back({uint32_t(tick), tempo});
+                if (metaType == kMetaTempo && !song_.smpte) {
+                    if (const uint32_t tempo = TempoOfMetaBody(body, length)) song_.tempos.push_back({uint32_t(tick), tempo});
                 }
             }
             ++eventCount_;
             if constexpr (kEvents) {
-                if (status == 0xFF && index == 0 && !song_.hasFirstTrackText && (metaType == 0x01 || metaType == 0x03)) {
+                const bool isText = metaType == kMetaText || metaType == kMetaTrackName;
+                if (status == kMetaEvent && index == 0 && !song_.hasFirstTrackText && isText) {
                     const void* nul = std::memchr(body, 0, length);
                     const size_t textLength = nul ? size_t(static_cast<const uint8_t*>(nul) - body) : length;
                     song_.firstTrackText.assign(reinterpret_cast<const char*>(body), textLength);

@@ -1,5 +1,6 @@
 #include "midi/midi_sequencer.h"
 
+#include "midi/midi_bytes.h"
 #include "synth/fluid_settings.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace engine {
 
 namespace {
-constexpr uint8_t kMetaTempo = 0x51;
 }
 
 MidiSequencer::MidiSequencer(std::shared_ptr<const MidiSong> timing, uint32_t rate)
@@ -90,13 +90,12 @@ uint32_t MidiSequencer::Render(fluid_synth_t* synth, int16_t* out, uint32_t fram
 }
 
 void MidiSequencer::Dispatch(fluid_synth_t* synth, const MidiEvent& e, Listener& listener) {
-    if (e.status < 0xF0) {
+    if (e.status < kSysex) {
         if (synth) SendChannelMessage(synth, e);
-    } else if (e.status == 0xF0) {
+    } else if (e.status == kSysex) {
         if (synth) SendSysex(synth, e);
-    } else if (e.status == 0xFF && e.data1 == kMetaTempo && e.length == 3 && !song_->smpte) {
-        const uint8_t* p = song_->payload.data() + e.offset;
-        const uint32_t tempo = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    } else if (e.status == kMetaEvent && e.data1 == kMetaTempo && !song_->smpte) {
+        const uint32_t tempo = TempoOfMetaBody(song_->payload.data() + e.offset, e.length);
         if (tempo == 0) return;
         anchorFrame_ = FrameOf(e.tick);
         anchorTick_ = e.tick;
@@ -108,9 +107,9 @@ void MidiSequencer::Dispatch(fluid_synth_t* synth, const MidiEvent& e, Listener&
 }
 
 void MidiSequencer::SendChannelMessage(fluid_synth_t* synth, const MidiEvent& e) {
-    const int channel = e.status & 0x0F;
-    switch (e.status & 0xF0) {
-    case 0x90:
+    const int channel = e.status & kChannelMask;
+    switch (e.status & kMessageKindMask) {
+    case kNoteOn:
         if (e.data2 != 0) {
             const auto r = transposer_.NoteOn(channel, e.data1);
             if (r.release >= 0) fluid_synth_noteoff(synth, channel, r.release);
@@ -118,27 +117,27 @@ void MidiSequencer::SendChannelMessage(fluid_synth_t* synth, const MidiEvent& e)
             break;
         }
         [[fallthrough]];
-    case 0x80: {
+    case kNoteOff: {
         const int key = transposer_.NoteOff(channel, e.data1);
         if (key >= 0) fluid_synth_noteoff(synth, channel, key);
         break;
     }
-    case 0xA0: {
+    case kKeyPressure: {
         const int key = transposer_.Sounding(channel, e.data1);
         if (key >= 0) fluid_synth_key_pressure(synth, channel, key, e.data2);
         break;
     }
-    case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | e.data2 << 7); break;
+    case kControlChange: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+    case kProgramChange: fluid_synth_program_change(synth, channel, e.data1); break;
+    case kChannelPressure: fluid_synth_channel_pressure(synth, channel, e.data1); break;
+    case kPitchBend: fluid_synth_pitch_bend(synth, channel, e.data1 | e.data2 << 7); break;
     }
 }
 
 void MidiSequencer::SendSysex(fluid_synth_t* synth, const MidiEvent& e) {
     const char* data = reinterpret_cast<const char*>(song_->payload.data() + e.offset);
     int length = int(e.length);
-    if (length > 0 && uint8_t(data[length - 1]) == 0xF7) --length;
+    if (length > 0 && uint8_t(data[length - 1]) == kSysexEnd) --length;
     if (length > 0) fluid_synth_sysex(synth, data, length, nullptr, nullptr, nullptr, 0);
 }
 
@@ -151,11 +150,11 @@ void MidiSequencer::Restore(fluid_synth_t* synth) {
     const auto& events = song_->events;
     for (size_t i = 0; i < next_ && i < events.size(); ++i) {
         const MidiEvent& e = events[i];
-        const uint8_t kind = e.status & 0xF0;
-        if (kind == 0x80 || kind == 0x90 || kind == 0xA0) continue;
-        if (e.status < 0xF0) {
+        const uint8_t kind = e.status & kMessageKindMask;
+        if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) continue;
+        if (e.status < kSysex) {
             SendChannelMessage(synth, e);
-        } else if (e.status == 0xF0) {
+        } else if (e.status == kSysex) {
             SendSysex(synth, e);
         }
     }
