@@ -43,9 +43,9 @@ bool BASS_StreamFree(uint32_t handle) {
 
 uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
     auto channel = FindChannel(handle);
-    if (!channel) return 0xFFFFFFFF;
-    if (!channel->IsDecodeOnly()) return Fail(BASS_ERROR_NOTAVAIL, 0xFFFFFFFFu);
-    if (!buffer) return Fail(BASS_ERROR_ILLPARAM, 0xFFFFFFFFu);
+    if (!channel) return BASS_FAILED32;
+    if (!channel->IsDecodeOnly()) return Fail(BASS_ERROR_NOTAVAIL, BASS_FAILED32);
+    if (!buffer) return Fail(BASS_ERROR_ILLPARAM, BASS_FAILED32);
     std::lock_guard lock(channel->mutex);
     const uint32_t frames = length / channel->FrameBytes();
     const uint32_t bytes = channel->Read(static_cast<int16_t*>(buffer), frames) * channel->FrameBytes();

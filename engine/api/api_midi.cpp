@@ -13,9 +13,6 @@ using namespace engine;
 
 namespace {
 
-// Larger than any real MIDI file; refused before anything is read.
-constexpr uint64_t kMaxMidiFileBytes = 64u << 20;
-
 int ReadWholeFile(const char* path, uint64_t offset, uint64_t length, std::vector<uint8_t>& data) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), &std::fclose);
     if (!f) return BASS_ERROR_FILEOPEN;
@@ -25,7 +22,7 @@ int ReadWholeFile(const char* path, uint64_t offset, uint64_t length, std::vecto
     if (offset > size) return BASS_ERROR_FILEFORM;
     const uint64_t available = size - offset;
     const uint64_t wanted = length == 0 ? available : std::min(length, available);
-    if (wanted > kMaxMidiFileBytes) return BASS_ERROR_FILEFORM;
+    if (wanted > MIDI_FILE_MAX_BYTES) return BASS_ERROR_FILEFORM;
     data.resize(size_t(wanted));
     if (fseeko(f.get(), off_t(offset), SEEK_SET) != 0) return BASS_ERROR_FILEOPEN;
     if (wanted && std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return BASS_ERROR_FILEOPEN;
@@ -55,7 +52,7 @@ uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset,
 
     std::vector<uint8_t> data;
     if (mem) {
-        if (length > kMaxMidiFileBytes) return Fail(BASS_ERROR_FILEFORM, 0u);
+        if (length > MIDI_FILE_MAX_BYTES) return Fail(BASS_ERROR_FILEFORM, 0u);
         const auto* bytes = static_cast<const uint8_t*>(file);
         data.assign(bytes, bytes + length);
     } else if (int error = ReadWholeFile(static_cast<const char*>(file), offset, length, data)) {
@@ -81,10 +78,10 @@ bool BASS_MIDI_StreamEvent(uint32_t handle, uint32_t chan, uint32_t event, uint3
 
 uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event) {
     auto stream = FindChannel<MidiStream>(handle);
-    if (!stream) return 0xFFFFFFFF;
+    if (!stream) return BASS_FAILED32;
     std::lock_guard lock(stream->mutex);
     const uint32_t value = stream->GetEvent(chan, event);
-    if (value == 0xFFFFFFFF) return Fail(BASS_ERROR_ILLTYPE, value);
+    if (value == BASS_FAILED32) return Fail(BASS_ERROR_ILLTYPE, value);
     return Succeed(value);
 }
 
@@ -96,7 +93,7 @@ uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32
         font = s.defaultFont;
     } else {
         auto stream = FindChannel<MidiStream>(handle);
-        if (!stream) return 0xFFFFFFFF;
+        if (!stream) return BASS_FAILED32;
         std::lock_guard lock(stream->mutex);
         font = stream->Font();
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/audio_engine.h"
 #include "midi/midi_bytes.h"
 #include "util/byte_order.h"
 
@@ -11,7 +12,6 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kMaxInputBytes = size_t(64) << 20;
 constexpr uint64_t kMaxTick = UINT32_MAX;
 
 bool HasId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
@@ -67,7 +67,7 @@ public:
         const bool riff = HasId(data, "RIFF");
         if (riff && (size < 12 || !HasId(data + 8, "RMID"))) return MidiReadResult::NotMidi;
         if (!riff && !HasId(data, "MThd")) return MidiReadResult::NotMidi;
-        if (size > kMaxInputBytes) return MidiReadResult::TooLarge;
+        if (size > MIDI_FILE_MAX_BYTES) return MidiReadResult::TooLarge;
         return riff ? ReadRmid(data, size) : ReadSmf(data, size);
     }
 

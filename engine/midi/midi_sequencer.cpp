@@ -15,7 +15,7 @@ namespace {
 MidiSequencer::MidiSequencer(std::shared_ptr<const MidiSong> timing, uint32_t rate)
     : song_(std::move(timing)), tempoMap_(song_->ticksPerQuarter, song_->tempos), rate_(rate) {
     lengthFrames_ = uint64_t(std::llround(tempoMap_.SecondsAt(song_->endTick) * rate_));
-    ApplyTempo(kDefaultTempo);
+    ApplyTempo(MIDI_DEFAULT_TEMPO);
 }
 
 void MidiSequencer::AttachEvents(std::shared_ptr<const MidiSong> song) {
@@ -57,7 +57,7 @@ void MidiSequencer::Seek(uint64_t frame) {
                    events.begin());
     anchorTick_ = tick;
     anchorFrame_ = double(frames_);
-    ApplyTempo(song_->smpte ? kDefaultTempo : tempoMap_.TempoBefore(tick));
+    ApplyTempo(song_->smpte ? MIDI_DEFAULT_TEMPO : tempoMap_.TempoBefore(tick));
     ended_ = false;
     restorePending_ = true;
 }

@@ -74,7 +74,7 @@ private:
     double anchorFrame_ = 0;     //   tick t sounds at anchorFrame_ + (t - anchorTick_) * framesPerTick_
     double framesPerTick_ = 0;
     uint64_t frames_ = 0;        // frames rendered (output time, not song time)
-    uint32_t tempo_ = kDefaultTempo;
+    uint32_t tempo_ = MIDI_DEFAULT_TEMPO;
     bool ended_ = false;
     bool restorePending_ = false;
     bool inSongTempo_ = false;

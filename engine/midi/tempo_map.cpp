@@ -7,7 +7,7 @@ namespace engine {
 TempoMap::TempoMap(uint32_t ticksPerQuarter, const std::vector<TempoChange>& tempos) {
     const double ppq = ticksPerQuarter ? ticksPerQuarter : 1;
     auto perTick = [ppq](uint32_t tempo) { return tempo * 1e-6 / ppq; };
-    segments_.push_back({0.0, 0.0, perTick(kDefaultTempo), kDefaultTempo});
+    segments_.push_back({0.0, 0.0, perTick(MIDI_DEFAULT_TEMPO), MIDI_DEFAULT_TEMPO});
     for (const TempoChange& t : tempos) {
         Segment& last = segments_.back();
         if (t.tick == last.tick) {  // a later change at the same tick wins
@@ -41,7 +41,7 @@ double TempoMap::TickAt(double seconds) const {
 }
 
 uint32_t TempoMap::TempoBefore(double tick) const {
-    if (segments_.empty()) return kDefaultTempo;
+    if (segments_.empty()) return MIDI_DEFAULT_TEMPO;
     auto it = std::lower_bound(segments_.begin(), segments_.end(), tick,
                                [](const Segment& s, double t) { return s.tick < t; });
     return it == segments_.begin() ? segments_.front().tempo : (it - 1)->tempo;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/audio_engine.h"
 #include "midi/midi_file_reader.h"
 
 namespace engine {
 
-constexpr uint32_t kDefaultTempo = 500000;  // microseconds per quarter note, 120 bpm
 
 class TempoMap {
 public:

@@ -46,6 +46,15 @@ constexpr uint32_t BASS_TAG_MIDI_TRACK = 0x11000;
 constexpr uint32_t MIDI_EVENT_TEMPO = 62;
 constexpr uint32_t MIDI_EVENT_TRANSPOSE = 0x10001;
 
+// What the calls returning a count, a value or a position return on failure.
+constexpr uint32_t BASS_FAILED32 = 0xFFFFFFFF;
+constexpr uint64_t BASS_FAILED64 = ~uint64_t(0);
+
+// The tempo of a song until its first tempo event: microseconds per quarter note (120 bpm).
+constexpr uint32_t MIDI_DEFAULT_TEMPO = 500000;
+// MIDI files larger than this are refused before they are read.
+constexpr uint64_t MIDI_FILE_MAX_BYTES = uint64_t(64) << 20;
+
 // BASS_ChannelIsActive results.
 constexpr uint32_t BASS_ACTIVE_STOPPED = 0;
 constexpr uint32_t BASS_ACTIVE_PLAYING = 1;
@@ -112,8 +121,8 @@ uint64_t BASS_Mixer_ChannelGetPosition(uint32_t handle);  // the source's own po
 // the encoder. With BASS_ENCODE_PCM, `cmdline` is the WAV file to write
 // (RF64 beyond 4 GiB; it appears under its name only once complete);
 // otherwise it is the command line of an encoder that reads a WAV stream on
-// its standard input (split as engine/command_line.h describes and run
-// directly, never through a shell; that encoder writes its own output file).
+// its standard input (split at blanks, double quotes grouping, no escapes,
+// and run directly, never through a shell; that encoder writes its own output file).
 // One encoder per channel (else BASS_ERROR_ALREADY); `proc` must be null.
 // Freeing the channel, or the engine, completes its encoder.
 using ENCODEPROC = void (*)(uint32_t handle, uint32_t channel, const void* buffer, uint32_t length, void* user);
