@@ -2,10 +2,10 @@
 // encoders need no started engine; they only take their handles from it.
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "engine/audio_engine.h"
 #include "core/engine_state.h"
+#include "core/handle_table.h"
 #include "core/last_error.h"
 #include "encode/wma_file_encoder.h"
 #include "encode/wma_rates.h"
@@ -21,22 +21,7 @@ struct WmaEncoderEntry {
     std::unique_ptr<WmaFileEncoder> encoder;
 };
 
-struct WmaEncoders {
-    std::mutex mutex;
-    std::unordered_map<uint32_t, std::shared_ptr<WmaEncoderEntry>> live;
-};
-
-WmaEncoders& Encoders() {
-    static WmaEncoders encoders;
-    return encoders;
-}
-
-std::shared_ptr<WmaEncoderEntry> FindEncoder(uint32_t handle) {
-    WmaEncoders& encoders = Encoders();
-    std::lock_guard lock(encoders.mutex);
-    auto it = encoders.live.find(handle);
-    return it == encoders.live.end() ? nullptr : it->second;
-}
+HandleTable<std::shared_ptr<WmaEncoderEntry>> liveEncoders;
 
 }  // namespace
 
@@ -58,14 +43,12 @@ uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t /*flags
         std::lock_guard lock(s.mutex);
         handle = s.NewHandle();
     }
-    WmaEncoders& encoders = Encoders();
-    std::lock_guard lock(encoders.mutex);
-    encoders.live.emplace(handle, std::move(entry));
+    liveEncoders.Add(handle, std::move(entry));
     return Succeed(handle);
 }
 
 bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length) {
-    auto entry = FindEncoder(handle);
+    auto entry = liveEncoders.Find(handle);
     if (!entry) return Fail(BASS_ERROR_HANDLE, false);
     if (!buffer && length > 0) return Fail(BASS_ERROR_ILLPARAM, false);
     std::lock_guard lock(entry->mutex);
@@ -76,15 +59,8 @@ bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length) 
 }
 
 bool BASS_WMA_EncodeClose(uint32_t handle) {
-    std::shared_ptr<WmaEncoderEntry> entry;
-    {
-        WmaEncoders& encoders = Encoders();
-        std::lock_guard lock(encoders.mutex);
-        auto it = encoders.live.find(handle);
-        if (it == encoders.live.end()) return Fail(BASS_ERROR_HANDLE, false);
-        entry = std::move(it->second);
-        encoders.live.erase(it);
-    }
+    auto entry = liveEncoders.Take(handle);
+    if (!entry) return Fail(BASS_ERROR_HANDLE, false);
     std::lock_guard lock(entry->mutex);
     const int error = entry->encoder->Finish();
     entry->encoder.reset();

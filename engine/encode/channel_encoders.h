@@ -1,11 +1,9 @@
 // Encoders attached to channels: the table from encoder handles to their
-// channels, completing an encoder when it is stopped or its channel freed,
-// and the text of the last encoder failure on each thread.
+// channels, and completing an encoder when it is stopped or its channel freed.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "core/channel.h"
 
@@ -23,9 +21,5 @@ std::shared_ptr<Channel> ChannelOfEncoder(uint32_t encoderHandle);
 // error that spoiled it (then EncoderErrorText says why); BASS_ERROR_HANDLE
 // when the channel has no encoder. Called with the channel's mutex held.
 int FinishEncoder(Channel& channel);
-
-// Per thread: what the last failed encoder reported; empty when none failed.
-void SetEncoderErrorText(std::string text);
-const char* EncoderErrorText();
 
 }  // namespace engine
