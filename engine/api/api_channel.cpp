@@ -4,7 +4,7 @@
 #include "engine/audio_engine.h"
 #include "core/engine_state.h"
 #include "core/last_error.h"
-#include "encode/channel_encoders.h"
+#include "encode/encoder_table.h"
 #include "midi/midi_stream.h"
 
 using namespace engine;

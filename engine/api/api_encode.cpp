@@ -5,7 +5,7 @@
 #include "engine/audio_engine.h"
 #include "core/engine_state.h"
 #include "core/last_error.h"
-#include "encode/channel_encoders.h"
+#include "encode/encoder_table.h"
 #include "encode/process_encoder.h"
 #include "encode/wav_file_encoder.h"
 

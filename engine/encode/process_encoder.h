@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "core/channel.h"
+#include "encode/channel_encoder.h"
 #include "util/replacing_file.h"
 
 namespace engine {

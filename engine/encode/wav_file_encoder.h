@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/channel.h"
+#include "encode/channel_encoder.h"
 #include "encode/wav_header.h"
 #include "util/replacing_file.h"
 

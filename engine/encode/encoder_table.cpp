@@ -1,4 +1,4 @@
-#include "encode/channel_encoders.h"
+#include "encode/encoder_table.h"
 
 #include "core/handle_table.h"
 #include "core/last_error.h"
