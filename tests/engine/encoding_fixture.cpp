@@ -67,13 +67,6 @@ std::string ConversionTest::WriteScript(const std::string& name, const std::stri
     return path;
 }
 
-std::vector<std::string> ConversionTest::FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Dir())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

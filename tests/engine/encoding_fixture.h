@@ -43,8 +43,6 @@ protected:
 
     // An executable /bin/sh script in the test's folder.
     std::string WriteScript(const std::string& name, const std::string& body);
-    // The folder's entries, sorted (to see that nothing was left behind).
-    std::vector<std::string> FolderEntries() const;
 };
 
 // Reads a whole file; empty when it cannot.

@@ -15,6 +15,7 @@
 
 #include "tests/support/audio_analysis.h"
 #include "tests/support/fluid_render.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/sf2_builder.h"
 #include "tests/support/sf2_reader.h"
 
@@ -26,16 +27,9 @@ constexpr double kRate = 44100.0;
 
 class Sf2BuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sf2builder-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(folder_.Dir().empty()); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     // The font written in the format named by `sf3`.
     std::string Write(const Sf2Builder& font, bool sf3, const std::string& stem = "font") const {
@@ -45,7 +39,7 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    testsupport::ScratchFolder folder_{"tonvale-sf2builder"};
 };
 
 // The steady part of a rendered note (after the attack).

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <tuple>
 
 #include "encode/wav_file_encoder.h"
 #include "tests/engine/encoding_fixture.h"
+#include "tests/support/bytes.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/wav_reader.h"
@@ -27,10 +29,9 @@ namespace {
 
 class WavEncoderTest : public ConversionTest {};
 
-uint64_t Little(const std::string& bytes, size_t at, int size) {
-    uint64_t v = 0;
-    for (int i = size - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes.at(at + i));
-    return v;
+uint64_t Little(const std::string& bytes, size_t at, size_t size) {
+    if (at + size > bytes.size()) throw std::out_of_range("field beyond the file's end");
+    return testsupport::LittleEndianAt(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size);
 }
 
 // The fields of the 80-byte header the encoder writes.

@@ -20,6 +20,7 @@
 #include "engine/audio_engine.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -111,22 +112,11 @@ double Rms(const std::vector<int16_t>& pcm, size_t fromSample, size_t toSample) 
 
 class WmaEncoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wma_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(folder_.Dir().empty()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     // The folder's entries, sorted (to see that nothing was left behind).
-    std::vector<std::string> FolderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FolderEntries() const { return folder_.Entries(); }
 
     // Writes the PCM in one block, or in blocks of the sizes given in turn;
     // true when opening, every write and closing succeed.
@@ -145,7 +135,7 @@ protected:
         return BASS_WMA_EncodeClose(encoder) && written;
     }
 
-    std::string dir_;
+    testsupport::ScratchFolder folder_{"tonvale-wma"};
 };
 
 TEST(WmaRateTable, OffersWhatTheFormatSettingsCanAskFor) {

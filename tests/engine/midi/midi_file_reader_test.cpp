@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/support/midi_builder.h"
 
 namespace {
@@ -32,9 +33,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes BE16(uint16_t v) { return {uint8_t(v >> 8), uint8_t(v)}; }
-Bytes BE32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
-Bytes LE32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes BE16(uint16_t v) { return testsupport::BigEndianBytes(v, 2); }
+Bytes BE32(uint32_t v) { return testsupport::BigEndianBytes(v, 4); }
+Bytes LE32(uint32_t v) { return testsupport::LittleEndianBytes(v, 4); }
 
 Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
     return Cat({Str("MThd"), BE32(6), BE16(format), BE16(tracks), BE16(division)});

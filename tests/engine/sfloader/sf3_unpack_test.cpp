@@ -24,7 +24,9 @@
 
 #include "engine/audio_engine.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/bytes.h"
 #include "tests/support/fluid_render.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/sf2_builder.h"
 #include "tests/support/sf2_reader.h"
 
@@ -35,14 +37,9 @@ using testsupport::Sf2Builder;
 
 constexpr double kRate = 44100.0;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void SetLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void SetLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
+uint32_t Le32(const uint8_t* p) { return uint32_t(testsupport::LittleEndianAt(p, 4)); }
+void SetLe32(uint8_t* p, uint32_t v) { testsupport::PutLittleEndian(p, v, 4); }
+void SetLe16(uint8_t* p, uint16_t v) { testsupport::PutLittleEndian(p, v, 2); }
 
 // Offset of a chunk header in a fixture font. smpl comes before any sample
 // data and shdr is the file's last chunk, so the first and the last
@@ -71,23 +68,12 @@ class Sf3UnpackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::SilenceFluidSynthLog();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("sf3unpack-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_FALSE(dir_.empty());
         sf2_ = Path("font.sf2");
         sf3_ = Path("font.sf3");
         ASSERT_TRUE(font_.WriteSf2(sf2_));
         ASSERT_TRUE(font_.WriteSf3(sf3_));
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_);
-    }
-
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     // Names in a folder: proof that no temporary file was left behind.
@@ -109,7 +95,8 @@ protected:
     }
 
     const Sf2Builder font_ = MakeFont();
-    fs::path dir_;
+    testsupport::ScratchFolder folder_{"tonvale-sf3unpack"};
+    const fs::path dir_ = folder_.Dir();
     std::string sf2_;
     std::string sf3_;
 };
@@ -372,8 +359,8 @@ TEST(Sf3UnpackRealFont, FluidR3MonoKeepsEveryPresetAndItsSound) {
     const std::string source = "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3";
     if (!fs::exists(source)) GTEST_SKIP() << source << " is not installed";
     engine::SilenceFluidSynthLog();
-    const fs::path dir = fs::temp_directory_path() / ("sf3unpack-real-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testsupport::ScratchFolder folder("tonvale-sf3unpack-real");
+    const fs::path dir = folder.Dir();
     const std::string target = (dir / "FluidR3Mono_GM.sf2").string();
 
     ASSERT_EQ(engine::UnpackSoundFont(source, target), BASS_OK);
@@ -391,7 +378,6 @@ TEST(Sf3UnpackRealFont, FluidR3MonoKeepsEveryPresetAndItsSound) {
     ASSERT_FALSE(unpacked.empty());
     EXPECT_GT(testsupport::Rms(packed), 0.005);
     EXPECT_LT(RmsDifference(unpacked, packed), 1e-6);
-    fs::remove_all(dir);
 }
 
 }  // namespace
