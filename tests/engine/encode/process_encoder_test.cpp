@@ -9,7 +9,7 @@
 #include <tuple>
 #include <unistd.h>
 
-#include "tests/engine/encoding_fixture.h"
+#include "tests/engine/pump_fixture.h"
 #include "tests/support/ffprobe.h"
 
 using namespace enginetest;
@@ -17,7 +17,7 @@ using testsupport::MidiFile;
 
 namespace {
 
-class ProcessEncoderTest : public ConversionTest {};
+class ProcessEncoderTest : public PumpTest {};
 
 // The command lines the program builds: the output path in double quotes.
 std::string LameCommand(const std::string& out) { return "lame -b 128 - \"" + out + "\""; }

@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "encode/wav_file_encoder.h"
-#include "tests/engine/encoding_fixture.h"
+#include "tests/engine/pump_fixture.h"
 #include "tests/support/bytes.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/file_size_limit.h"
@@ -27,7 +27,7 @@ using testsupport::WavContent;
 
 namespace {
 
-class WavEncoderTest : public ConversionTest {};
+class WavEncoderTest : public PumpTest {};
 
 uint64_t Little(const std::string& bytes, size_t at, size_t size) {
     if (at + size > bytes.size()) throw std::out_of_range("field beyond the file's end");

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "output/channel_layout.h"
-#include "tests/engine/encoding_fixture.h"
+#include "tests/engine/pump_fixture.h"
 #include "tests/support/audio_analysis.h"
 
 using namespace enginetest;
@@ -15,7 +15,7 @@ using testsupport::MidiFile;
 
 namespace {
 
-class MixerTest : public ConversionTest {};
+class MixerTest : public PumpTest {};
 
 // Channel `c` of interleaved audio as floats.
 std::vector<float> ChannelOf(const std::vector<int16_t>& audio, uint32_t channels, uint32_t c) {

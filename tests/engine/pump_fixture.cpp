@@ -1,4 +1,4 @@
-#include "tests/engine/encoding_fixture.h"
+#include "tests/engine/pump_fixture.h"
 
 #include "tests/support/ffprobe.h"
 
@@ -11,7 +11,7 @@
 
 namespace enginetest {
 
-Conversion ConversionTest::Open(const std::string& songPath, uint32_t rate, uint32_t channels) {
+Conversion PumpTest::Open(const std::string& songPath, uint32_t rate, uint32_t channels) {
     if (rate != kRate || channels != 2) return OpenThroughMixer(songPath, rate, channels);
     Conversion c;
     c.rate = rate;
@@ -20,7 +20,7 @@ Conversion ConversionTest::Open(const std::string& songPath, uint32_t rate, uint
     return c;
 }
 
-Conversion ConversionTest::OpenThroughMixer(const std::string& songPath, uint32_t rate, uint32_t channels) {
+Conversion PumpTest::OpenThroughMixer(const std::string& songPath, uint32_t rate, uint32_t channels) {
     Conversion c;
     c.rate = rate;
     c.channels = channels;
@@ -31,7 +31,7 @@ Conversion ConversionTest::OpenThroughMixer(const std::string& songPath, uint32_
     return c;
 }
 
-uint64_t ConversionTest::Pump(uint32_t main, uint64_t maxBytes, std::vector<int16_t>* audio) {
+uint64_t PumpTest::Pump(uint32_t main, uint64_t maxBytes, std::vector<int16_t>* audio) {
     static int16_t block[kBlockBytes / 2];
     uint64_t total = 0;
     while (total < maxBytes && BASS_ChannelIsActive(main) != BASS_ACTIVE_STOPPED) {
@@ -43,7 +43,7 @@ uint64_t ConversionTest::Pump(uint32_t main, uint64_t maxBytes, std::vector<int1
     return total;
 }
 
-void ConversionTest::ExpectWholeSongFile(const std::string& path, const std::string& codec, uint32_t rate,
+void PumpTest::ExpectWholeSongFile(const std::string& path, const std::string& codec, uint32_t rate,
                                          uint32_t channels) {
     const auto probed = testsupport::ProbeAudioFile(path);
     ASSERT_TRUE(probed) << path;
@@ -55,12 +55,12 @@ void ConversionTest::ExpectWholeSongFile(const std::string& path, const std::str
     EXPECT_EQ(probed->errors, "");
 }
 
-void ConversionTest::Free(const Conversion& c) {
+void PumpTest::Free(const Conversion& c) {
     BASS_StreamFree(c.main);
     if (c.source != c.main) BASS_StreamFree(c.source);
 }
 
-std::string ConversionTest::WriteScript(const std::string& name, const std::string& body) {
+std::string PumpTest::WriteScript(const std::string& name, const std::string& body) {
     const std::string path = Path(name);
     WriteFileBytes(path, "#!/bin/sh\n" + body + "\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);

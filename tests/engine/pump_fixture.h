@@ -27,7 +27,7 @@ struct Conversion {
     bool throughMixer() const { return main != source; }
 };
 
-class ConversionTest : public EngineTest {
+class PumpTest : public EngineTest {
 protected:
     // The direct path for 44100 Hz stereo, the mixer path for anything else.
     Conversion Open(const std::string& songPath, uint32_t rate, uint32_t channels);
