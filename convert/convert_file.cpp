@@ -24,15 +24,23 @@ constexpr qsizetype kLongestReason = 300;
 
 QString EngineError() { return QStringLiteral(" (error code %1)").arg(BASS_ErrorGetCode()); }
 
-// An encoder's failure in one line: what went wrong and the last line the
-// encoder itself wrote about it.
+// An encoder's failure in one line: what went wrong and what the encoder
+// itself said about it: its last line that reads as an error, not a
+// progress line it happened to write last.
 QString EncoderFailure() {
     const QStringList lines = QString::fromUtf8(BASS_Encode_GetErrorText())
                                   .split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     if (lines.isEmpty()) return QStringLiteral("The encoder failed") + EngineError() + QLatin1Char('.');
     QString reason = lines.first();
     reason[0] = reason[0].toUpper();
-    if (lines.size() > 1) reason += QStringLiteral(" ") + lines.last().trimmed();
+    static const QRegularExpression complaint(
+        QStringLiteral("error|fail|cannot|can't|could not|unable|denied|not permitted|no space"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString said;
+    for (qsizetype i = lines.size() - 1; i >= 1 && said.isEmpty(); --i)
+        if (lines[i].contains(complaint)) said = lines[i].trimmed();
+    if (said.isEmpty() && lines.size() > 1) said = lines.last().trimmed();
+    if (!said.isEmpty()) reason += QStringLiteral(" ") + said;
     if (reason.size() > kLongestReason) reason = reason.left(kLongestReason) + QStringLiteral("...");
     return reason;
 }

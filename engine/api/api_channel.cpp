@@ -34,10 +34,11 @@ bool BASS_StreamFree(uint32_t handle) {
     if (auto device = Device()) device->Remove(channel.get());
     std::lock_guard lock(channel->mutex);
     channel->state = PlayState::Stopped;
-    // Its output is completed now, not whenever the last reference goes:
-    // no encoder process or temporary file outlives the handle. A failure
-    // shows only in BASS_Encode_GetErrorText.
-    FinishEncoder(*channel);
+    // An encoder still attached was not stopped by whoever reads the
+    // channel, so its output is not the whole stream: it is dropped now (no
+    // encoder process or temporary file outlives the handle), and a file
+    // that was at its destination stays.
+    AbandonEncoder(*channel);
     return Succeed(true);
 }
 

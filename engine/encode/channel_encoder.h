@@ -14,8 +14,13 @@ public:
     // Appends a block of the channel's 16-bit audio. Returns 0 or an error
     // code; after an error the encoder ignores further blocks.
     virtual int Write(const void* data, uint32_t bytes) = 0;
-    // Completes the output. Returns 0 or the error that spoiled it.
-    virtual int Finish() = 0;
+    // Completes the output. `wholeStream` is false when the channel was cut
+    // short (a cancel): an encoder that needs time to end gets only a moment
+    // then. Returns 0 or the error that spoiled it.
+    virtual int Finish(bool wholeStream) = 0;
+    // Ends at once without completing: nothing appears under the output's
+    // name, and a file that was there stays.
+    virtual void Abandon() = 0;
     // False once the encoder failed: the rest of the channel is of no use to it.
     virtual bool Active() const = 0;
     // Why the output failed, in words for the user (an external encoder's

@@ -26,14 +26,26 @@ std::shared_ptr<Channel> ChannelOfEncoder(uint32_t encoderHandle) {
     return channel;
 }
 
-int FinishEncoder(Channel& channel) {
-    if (!channel.encoder) return BASS_ERROR_HANDLE;
+namespace {
+std::unique_ptr<ChannelEncoder> Detach(Channel& channel) {
     std::unique_ptr<ChannelEncoder> encoder = std::move(channel.encoder);
     encoderChannels.Take(channel.encoderHandle);
     channel.encoderHandle = 0;
-    const int error = encoder->Finish();
+    return encoder;
+}
+}  // namespace
+
+int FinishEncoder(Channel& channel) {
+    if (!channel.encoder) return BASS_ERROR_HANDLE;
+    const bool wholeStream = channel.Ended();
+    std::unique_ptr<ChannelEncoder> encoder = Detach(channel);
+    const int error = encoder->Finish(wholeStream);
     if (error) SetEncoderErrorText(encoder->ErrorText());
     return error;
+}
+
+void AbandonEncoder(Channel& channel) {
+    if (channel.encoder) Detach(channel)->Abandon();
 }
 
 }  // namespace engine

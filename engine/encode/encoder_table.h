@@ -22,4 +22,8 @@ std::shared_ptr<Channel> ChannelOfEncoder(uint32_t encoderHandle);
 // when the channel has no encoder. Called with the channel's mutex held.
 int FinishEncoder(Channel& channel);
 
+// Detaches the channel's encoder, if any, and drops its output unfinished.
+// Called with the channel's mutex held.
+void AbandonEncoder(Channel& channel);
+
 }  // namespace engine

@@ -1,11 +1,13 @@
 #include "encode/process_encoder.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 
 #include "engine/audio_engine.h"
 #include "encode/command_line.h"
+#include "encode/encoded_output_check.h"
 #include "encode/wav_header.h"
 
 extern char** environ;
@@ -28,10 +31,20 @@ constexpr size_t kErrorOutputLimit = 64 * 1024;
 // instead of the default 64 KiB, so the two overlap. Linux's default
 // pipe-max-size; a smaller limit simply leaves the default.
 constexpr int kInputPipeBytes = 1 << 20;
+// The longest a write waits for the encoder to take input: the caller serves
+// its window between blocks, so a Cancel is never far away.
+constexpr auto kWriteWait = std::chrono::milliseconds(100);
+// What an encoder cut short gets to complete its output.
+constexpr auto kCutGrace = std::chrono::seconds(2);
+// Between asking the process to end and killing it.
+constexpr auto kTerminateGrace = std::chrono::milliseconds(500);
+std::atomic<int64_t> patienceMs{30000};
 
-// Writes everything, or returns the errno that stopped it. A broken pipe
+std::chrono::milliseconds Patience() { return std::chrono::milliseconds(patienceMs.load()); }
+
+// Writes what the pipe takes now: the byte count, or -errno. A broken pipe
 // comes back as EPIPE without the SIGPIPE that would end the program.
-int WriteAll(int fd, const uint8_t* data, size_t size) {
+ssize_t WriteSome(int fd, const char* data, size_t size) {
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
@@ -41,24 +54,15 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
     sigpending(&pending);
     const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
 
-    int error = 0;
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        data += n;
-        size -= size_t(n);
-    }
+    const ssize_t n = write(fd, data, size);
+    const int error = n < 0 ? errno : 0;
     if (error == EPIPE && !pendingBefore) {
         // Take the signal our write raised, so that unblocking does not deliver it.
         const timespec noWait{};
         while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    return error;
+    return n < 0 ? -error : n;
 }
 
 void CloseBoth(int fds[2]) {
@@ -66,7 +70,13 @@ void CloseBoth(int fds[2]) {
     close(fds[1]);
 }
 
+std::string Seconds(std::chrono::milliseconds duration) {
+    return std::to_string((duration.count() + 999) / 1000) + " s";
+}
+
 }  // namespace
+
+void ProcessEncoder::SetPatience(std::chrono::milliseconds patience) { patienceMs = patience.count(); }
 
 int ProcessEncoder::Start(const std::string& commandLine, const std::string& outputPath, uint32_t rate,
                           uint32_t channels, std::unique_ptr<ProcessEncoder>& encoder, std::string& errorText) {
@@ -111,6 +121,8 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
         return BASS_ERROR_ENCODER;
     }
     fcntl(input[1], F_SETPIPE_SZ, kInputPipeBytes);
+    // Writes never block: a hung encoder must not hang the writer.
+    fcntl(input[1], F_SETFL, fcntl(input[1], F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -126,7 +138,11 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
     sigemptyset(&defaultSignals);
     sigaddset(&defaultSignals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own: ending the encoder ends whatever it started
+    // too (a wrapper script's children would keep its error output open), and
+    // a Ctrl-C at the terminal reaches the program, which ends the encoder.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -149,13 +165,11 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
 }
 
 ProcessEncoder::ProcessEncoder(std::string program, pid_t pid, int input, int errors)
-    : program_(std::move(program)), pid_(pid), input_(input), errors_(errors) {
+    : program_(std::move(program)), pid_(pid), input_(input), errors_(errors), lastTaken_(Clock::now()) {
     errorReader_ = std::thread([this] { CollectErrorOutput(); });
 }
 
-ProcessEncoder::~ProcessEncoder() {
-    if (!finished_) Finish();
-}
+ProcessEncoder::~ProcessEncoder() { Abandon(); }
 
 void ProcessEncoder::CollectErrorOutput() {
     char buffer[4096];
@@ -170,44 +184,132 @@ void ProcessEncoder::CollectErrorOutput() {
     }
 }
 
+void ProcessEncoder::Fail(int code, std::string reason) {
+    if (failure_) return;
+    failure_ = code;
+    reason_ = std::move(reason);
+}
+
+bool ProcessEncoder::Drain(Clock::time_point until) {
+    size_t sent = 0;
+    while (sent < pending_.size()) {
+        const ssize_t n = WriteSome(input_, pending_.data() + sent, pending_.size() - sent);
+        if (n > 0) {
+            sent += size_t(n);
+            lastTaken_ = Clock::now();
+            continue;
+        }
+        if (n == -EINTR) continue;
+        if (n == -EPIPE) {
+            Fail(BASS_ERROR_ENCODER, program_ + " stopped reading its input");
+            break;
+        }
+        if (n != -EAGAIN) {
+            Fail(BASS_ERROR_WRITE, "cannot write to " + program_ + ": " + std::strerror(int(-n)));
+            break;
+        }
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero()) break;
+        pollfd ready{input_, POLLOUT, 0};
+        poll(&ready, 1, int(std::clamp<int64_t>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(left).count(), 1, 50)));
+    }
+    pending_.erase(0, sent);
+    return failure_ == 0;
+}
+
 int ProcessEncoder::Write(const void* data, uint32_t bytes) {
     if (!Active()) return failure_ ? failure_ : BASS_ERROR_NOTAVAIL;
-    const int error = WriteAll(input_, static_cast<const uint8_t*>(data), bytes);
-    if (error == EPIPE) {
-        failure_ = BASS_ERROR_ENCODER;
-        reason_ = program_ + " stopped reading its input";
-    } else if (error != 0) {
-        failure_ = BASS_ERROR_WRITE;
-        reason_ = "cannot write to " + program_ + ": " + std::strerror(error);
+    pending_.append(static_cast<const char*>(data), bytes);
+    if (Drain(Clock::now() + kWriteWait) && !pending_.empty() && Clock::now() - lastTaken_ >= Patience()) {
+        Stop();
+        Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " took no input for " +
+                                     Seconds(Patience()));
     }
     return failure_;
 }
 
-int ProcessEncoder::Finish() {
+bool ProcessEncoder::WaitForExit(Clock::duration limit, int& status) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno != EINTR)) {
+            reaped_ = true;
+            return true;
+        }
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void ProcessEncoder::Stop() {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    int status = 0;
+    if (!reaped_) {
+        kill(-pid_, SIGTERM);
+        WaitForExit(kTerminateGrace, status);
+    }
+    kill(-pid_, SIGKILL);  // whatever of its group is left
+    if (!reaped_) {
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        reaped_ = true;
+    }
+}
+
+int ProcessEncoder::Finish(bool wholeStream) {
     if (finished_) return failure_;
     finished_ = true;
-    // End of input: the encoder completes its file and quits.
-    close(input_);
-    errorReader_.join();  // the error output ends when the encoder does
-    close(errors_);
+    const auto patience = wholeStream ? Clock::duration(Patience()) : Clock::duration(kCutGrace);
+    // What the encoder has not taken yet, then the end of its input: it
+    // completes its file and quits.
+    while (failure_ == 0 && !pending_.empty()) {
+        if (Drain(lastTaken_ + patience) && !pending_.empty() && Clock::now() - lastTaken_ >= patience)
+            Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " took no input for " +
+                                         Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(patience)));
+    }
+    if (input_ >= 0) close(input_);
+    input_ = -1;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    // One that already failed has usually quit; its exit status tells more.
+    const bool exited = !reaped_ && WaitForExit(failure_ ? Clock::duration(kTerminateGrace) : patience, status);
+    if (!exited && failure_ == 0) {
+        Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " did not end within " +
+                                     Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(patience)) +
+                                     " of its input's end");
+    }
+    if (failure_) Stop();
+    errorReader_.join();  // the error output ends with the encoder
+    close(errors_);
 
     std::string ending;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    if (exited && WIFEXITED(status) && WEXITSTATUS(status) != 0)
         ending = program_ + " ended with exit status " + std::to_string(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status))
+    else if (exited && WIFSIGNALED(status))
         ending = program_ + " was ended by signal " + std::to_string(WTERMSIG(status));
     if (!ending.empty()) {
-        failure_ = BASS_ERROR_ENCODER;
-        reason_ = reason_.empty() ? ending : reason_ + "; " + ending;
+        if (failure_) reason_ += "; " + ending;
+        Fail(BASS_ERROR_ENCODER, ending);
     }
-    if (output_ && failure_ == 0 && !output_->Commit()) {
-        failure_ = BASS_ERROR_CREATE;
-        reason_ = "cannot move the encoded file over its destination";
+    if (output_ && failure_ == 0) {
+        const std::string problem = EncodedOutputProblem(output_->TemporaryPath(), output_->TargetPath());
+        if (!problem.empty()) Fail(BASS_ERROR_ENCODER, program_ + " " + problem);
     }
+    if (output_ && failure_ == 0 && !output_->Commit())
+        Fail(BASS_ERROR_CREATE, "cannot move the encoded file over its destination: " + output_->Error().message());
     output_.reset();  // a failed output is removed
     return failure_;
+}
+
+void ProcessEncoder::Abandon() {
+    if (finished_) return;
+    finished_ = true;
+    Stop();
+    errorReader_.join();
+    close(errors_);
+    output_.reset();
 }
 
 std::string ProcessEncoder::ErrorText() const {

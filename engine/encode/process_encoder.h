@@ -16,12 +16,20 @@
 // The encoder writes its output file itself. When the caller names that file
 // (outputPath), the argument equal to it is replaced by a temporary name
 // beside it, which Finish renames over outputPath only when the encoder ended
-// successfully; otherwise it is removed. So a half-written or failed output
-// never appears under the final name, and an existing file there survives.
+// successfully and left a file that starts as its format does; otherwise it
+// is removed. So a half-written, empty or failed output never appears under
+// the final name, and an existing file there survives.
+//
+// An encoder that hangs must not hang the program: writes never wait more
+// than a moment (what the encoder has not taken yet is kept and sent with the
+// next block), and an encoder that takes nothing for the patience period, or
+// does not end that long after its input ended, is terminated, killed if it
+// must be, and reaped; the output is then dropped.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,20 +51,36 @@ public:
     // it; BASS_ERROR_CREATE when no file can be made beside it.
     static int Start(const std::string& commandLine, const std::string& outputPath, uint32_t rate,
                      uint32_t channels, std::unique_ptr<ProcessEncoder>& encoder, std::string& errorText);
-    // Finishes (closes the input and waits for the process) if Finish was not called.
+    // Abandons the encoder if Finish was not called.
     ~ProcessEncoder() override;
 
     int Write(const void* data, uint32_t bytes) override;
-    // Closes the encoder's input and waits for it to end. Fails with
-    // BASS_ERROR_ENCODER when it stopped taking input or ended with a
-    // status other than 0.
-    int Finish() override;
+    // Sends what is left, closes the encoder's input and waits for it to end:
+    // for the patience period after a whole stream, for a moment after a cut
+    // one. Fails with BASS_ERROR_ENCODER when it stopped taking input, did
+    // not end in time, ended with a status other than 0, or wrote nothing
+    // usable.
+    int Finish(bool wholeStream = true) override;
+    void Abandon() override;
     bool Active() const override { return !finished_ && failure_ == 0; }
     std::string ErrorText() const override;
 
+    // How long an encoder may take no input, or take to end; 30 s unless a
+    // test shortens it.
+    static void SetPatience(std::chrono::milliseconds patience);
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     ProcessEncoder(std::string program, pid_t pid, int input, int errors);
-    int Send(const void* data, size_t bytes);
+    // Sends pending input until none is left or `until` has come. False when
+    // the encoder quit or failed.
+    bool Drain(Clock::time_point until);
+    // Waits up to `limit` for the process to end; false if it did not.
+    bool WaitForExit(Clock::duration limit, int& status);
+    void Fail(int code, std::string reason);
+    // Terminates the process, kills it if it does not end at once, reaps it.
+    void Stop();
     void CollectErrorOutput();
 
     std::unique_ptr<ReplacingFile> output_;  // the named output, when there is one
@@ -67,7 +91,10 @@ private:
     std::thread errorReader_;
     int failure_ = 0;
     bool finished_ = false;
+    bool reaped_ = false;
     std::string reason_;  // why it failed, in words
+    std::string pending_;  // input the encoder has not taken yet
+    Clock::time_point lastTaken_;  // when the encoder last took input
 
     mutable std::mutex errorOutputMutex_;
     std::string errorOutput_;

@@ -10,8 +10,11 @@ namespace engine {
 WavFileEncoder::WavFileEncoder(const std::string& path, uint32_t rate, uint32_t channels, uint64_t sizeLimit)
     : path_(path), rate_(rate), channels_(channels), sizeLimit_(sizeLimit), file_(path) {}
 
-WavFileEncoder::~WavFileEncoder() {
-    if (!finished_) Finish();
+WavFileEncoder::~WavFileEncoder() { Abandon(); }
+
+void WavFileEncoder::Abandon() {
+    finished_ = true;
+    file_.Discard();
 }
 
 int WavFileEncoder::Start(const std::string& path, uint32_t rate, uint32_t channels,
@@ -55,7 +58,7 @@ int WavFileEncoder::Write(const void* data, uint32_t bytes) {
     return BASS_OK;
 }
 
-int WavFileEncoder::Finish() {
+int WavFileEncoder::Finish(bool /*wholeStream*/) {
     if (finished_) return failure_;
     finished_ = true;
     if (failure_) return failure_;  // the temporary file goes with file_

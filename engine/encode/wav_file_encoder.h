@@ -23,11 +23,12 @@ public:
     static int Start(const std::string& path, uint32_t rate, uint32_t channels,
                      std::unique_ptr<WavFileEncoder>& encoder, std::string& errorText,
                      uint64_t sizeLimit = kRiffSizeLimit);
-    // Completes the file if Finish was not called.
+    // Drops the file if Finish was not called.
     ~WavFileEncoder() override;
 
     int Write(const void* data, uint32_t bytes) override;
-    int Finish() override;
+    int Finish(bool wholeStream = true) override;
+    void Abandon() override;
     bool Active() const override { return !finished_ && failure_ == 0; }
     std::string ErrorText() const override { return errorText_; }
 

@@ -79,9 +79,8 @@ bool ReplacingFile::Close() {
 
 bool ReplacingFile::Commit() {
     if (temporary_.empty() || !Close()) return false;
-    std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) return false;
+    std::filesystem::rename(temporary_, target_, error_);
+    if (error_) return false;
     temporary_.clear();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace engine {
 
@@ -28,6 +29,9 @@ public:
     // closes it again, so that its name can be handed on. Commit renames it.
     bool Reserve();
     const std::string& TemporaryPath() const { return temporary_; }
+    const std::string& TargetPath() const { return target_; }
+    // Why the last Commit failed.
+    const std::error_code& Error() const { return error_; }
     // The open temporary file's descriptor, for writers that bypass stdio;
     // -1 when none is open. Not to be mixed with Write on the same file.
     int Descriptor() const;
@@ -50,6 +54,7 @@ private:
     std::string temporary_;
     std::FILE* file_ = nullptr;
     bool ok_ = true;
+    std::error_code error_;
 };
 
 }  // namespace engine

@@ -124,17 +124,26 @@ uint64_t BASS_Mixer_ChannelGetPosition(uint32_t handle);  // the source's own po
 // its standard input (split at blanks, double quotes grouping, no escapes,
 // and run directly, never through a shell; that encoder writes its own output file).
 // One encoder per channel (else BASS_ERROR_ALREADY); `proc` must be null.
-// Freeing the channel, or the engine, completes its encoder.
+// Freeing the channel, or the engine, before BASS_Encode_Stop drops its
+// encoder's output unfinished (an external encoder is ended at once); a file
+// that was at the destination stays.
+// An external encoder that takes no input for 30 s is ended and fails with
+// "the encoder stopped responding"; a read of the channel never waits on the
+// encoder for more than a moment.
 using ENCODEPROC = void (*)(uint32_t handle, uint32_t channel, const void* buffer, uint32_t length, void* user);
 uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags, ENCODEPROC proc, void* user);
 // Like BASS_Encode_Start with flags 0, for an encoder that writes
 // `outputFile`, which its command line names as one argument: it writes to a
 // temporary file beside it instead, moved over outputFile only when the
-// encoder ended successfully, so a failed or half-written file never appears
-// under that name.
+// encoder ended successfully and its file is not empty (and starts as an
+// MP3 or Ogg file does, for those extensions), so a failed, half-written or
+// empty file never appears under that name.
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile);
 // Completes the output (handle: the channel or the encoder). False when the
-// output could not be completed; then nothing is left under its name.
+// output could not be completed; then nothing is left under its name. Before
+// the channel has ended (a cancel), an external encoder gets 2 s to complete
+// the shorter output, else it is ended and its output dropped; after the
+// end, 30 s.
 bool BASS_Encode_Stop(uint32_t handle);
 // BASS_ACTIVE_PLAYING while the encoder takes data; BASS_ACTIVE_STOPPED once it failed or was stopped.
 uint32_t BASS_Encode_IsActive(uint32_t handle);

@@ -3,12 +3,14 @@
 // fail, or talk a lot. Stand-in encoders are small shell scripts run by path.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <tuple>
 #include <unistd.h>
 
+#include "encode/process_encoder.h"
 #include "tests/engine/pump_fixture.h"
 #include "tests/support/ffprobe.h"
 
@@ -249,29 +251,78 @@ TEST_F(ProcessEncoderTest, StoppingHalfwayLeavesACompleteShorterFile) {
     }
 }
 
-TEST_F(ProcessEncoderTest, FreeingTheChannelOrTheEngineFinishesTheEncoder) {
+TEST_F(ProcessEncoderTest, FreeingTheChannelOrTheEngineDropsTheUnfinishedOutput) {
     MidiFile song = ThreeTempoSong();
     const std::string path = WriteSong(song);
+    WriteFileBytes(Path("freed.ogg"), "the user's earlier file");
     const Conversion c = Open(path, 22050, 2);
-    const uint32_t encoder = BASS_Encode_Start(c.main, OggencCommand(Path("freed.ogg")).c_str(), 0, nullptr, nullptr);
+    const uint32_t encoder =
+        BASS_Encode_StartToFile(c.main, OggencCommand(Path("freed.ogg")).c_str(), Path("freed.ogg").c_str());
     ASSERT_NE(encoder, 0u);
-    const uint64_t bytes = Pump(c.main, 8 * kBlockBytes);
+    Pump(c.main, 8 * kBlockBytes);
     ASSERT_TRUE(BASS_StreamFree(c.main));
     EXPECT_FALSE(HasUnwaitedChildren());
-    auto probed = testsupport::ProbeAudioFile(Path("freed.ogg"));
-    ASSERT_TRUE(probed);
-    EXPECT_NEAR(probed->durationSeconds, double(bytes) / (4 * 22050), 0.01);
+    EXPECT_EQ(ReadFileBytes(Path("freed.ogg")), "the user's earlier file");
     EXPECT_FALSE(BASS_Encode_Stop(encoder));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
 
     const uint32_t stream = OpenDecoding(path);
-    ASSERT_NE(BASS_Encode_Start(stream, LameCommand(Path("engine.mp3")).c_str(), 0, nullptr, nullptr), 0u);
+    ASSERT_NE(BASS_Encode_StartToFile(stream, LameCommand(Path("engine.mp3")).c_str(), Path("engine.mp3").c_str()),
+              0u);
     Pump(stream, 20 * kBlockBytes);
     ASSERT_TRUE(BASS_Free());
     EXPECT_FALSE(HasUnwaitedChildren());
-    probed = testsupport::ProbeAudioFile(Path("engine.mp3"));
-    ASSERT_TRUE(probed);
-    EXPECT_NEAR(probed->durationSeconds, 20.0 * kBlockBytes / kBytesPerSecond, double(kBlockBytes) / kBytesPerSecond);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"freed.ogg", "song.mid", "test.sf2"}));
+}
+
+// Encoders that hang or lie. Each ends in bounded time (the patience is
+// shortened here), fails with its reason, leaves no process and no
+// temporary file, and the user's earlier file stays.
+class MisbehavingEncoderTest : public ProcessEncoderTest {
+protected:
+    void SetUp() override {
+        ProcessEncoderTest::SetUp();
+        engine::ProcessEncoder::SetPatience(std::chrono::milliseconds(700));
+    }
+    void TearDown() override {
+        engine::ProcessEncoder::SetPatience(std::chrono::seconds(30));
+        ProcessEncoderTest::TearDown();
+    }
+};
+
+TEST_F(MisbehavingEncoderTest, EndsInBoundedTimeWithItsReasonAndKeepsTheEarlierFile) {
+    struct Case {
+        const char* name;
+        const char* script;       // gets the temporary output file as $1
+        bool stopBeforeTheEnd;    // as a Cancel does
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"never reads", "sleep 600", false, "stopped responding"},
+        {"reads then sleeps", "head -c 300000 > \"$1\"\nsleep 600", false, "stopped responding"},
+        {"does not end after its input", "cat > /dev/null\nsleep 600", false, "did not end"},
+        {"hangs and is cancelled", "sleep 600", true, "stopped responding"},
+        {"exits 0 having written nothing", "cat > /dev/null", false, "wrote nothing"},
+        {"writes garbage", "cat > \"$1\"", false, "not an MP3 file"},
+    };
+    MidiFile song = SteadySong(20);
+    const std::string songPath = WriteSong(song);
+    const std::string out = Path("out.mp3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(out, "the user's earlier file");
+        const std::string script = WriteScript("encoder.sh", c.script);
+        const uint32_t stream = OpenDecoding(songPath);
+        ASSERT_NE(BASS_Encode_StartToFile(stream, (script + " " + out).c_str(), out.c_str()), 0u);
+        Pump(stream, c.stopBeforeTheEnd ? 10 * kBlockBytes : UINT64_MAX);
+        EXPECT_FALSE(BASS_Encode_Stop(stream));
+        const std::string text = BASS_Encode_GetErrorText();
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_FALSE(HasUnwaitedChildren());
+        EXPECT_EQ(ReadFileBytes(out), "the user's earlier file");
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"encoder.sh", "out.mp3", "song.mid", "test.sf2"}));
+        BASS_StreamFree(stream);
+    }
 }
 
 TEST_F(ProcessEncoderTest, CallbacksAreNotTaken) {

@@ -264,18 +264,17 @@ TEST_F(WavEncoderTest, TheOldFileStaysUntilTheNewOneIsComplete) {
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"out.wav", "song.mid", "test.sf2"}));
 }
 
-TEST_F(WavEncoderTest, FreeingTheChannelOrTheEngineCompletesTheFile) {
+TEST_F(WavEncoderTest, FreeingTheChannelOrTheEngineDropsTheUnfinishedFile) {
     MidiFile song = ThreeTempoSong();
     const std::string path = WriteSong(song);
+    WriteFileBytes(Path("freed.wav"), "the user's earlier file");
     const Conversion c = Open(path, 16000, 2);
     const uint32_t encoder = BASS_Encode_Start(c.main, Path("freed.wav").c_str(), BASS_ENCODE_PCM, nullptr, nullptr);
     ASSERT_NE(encoder, 0u);
-    const uint64_t bytes = Pump(c.main, 4 * kBlockBytes);
+    Pump(c.main, 4 * kBlockBytes);
     ASSERT_TRUE(BASS_StreamFree(c.main));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
-    auto wav = ReadWav(Path("freed.wav"));
-    ASSERT_TRUE(wav);
-    EXPECT_EQ(wav->samples.size(), bytes / 2);
+    EXPECT_EQ(ReadFileBytes(Path("freed.wav")), "the user's earlier file");
     EXPECT_FALSE(BASS_Encode_Stop(encoder));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_EQ(BASS_Encode_IsActive(encoder), BASS_ACTIVE_STOPPED);
@@ -284,10 +283,7 @@ TEST_F(WavEncoderTest, FreeingTheChannelOrTheEngineCompletesTheFile) {
     ASSERT_NE(BASS_Encode_Start(stream, Path("engine.wav").c_str(), BASS_ENCODE_PCM, nullptr, nullptr), 0u);
     Pump(stream, 2 * kBlockBytes);
     ASSERT_TRUE(BASS_Free());
-    wav = ReadWav(Path("engine.wav"));
-    ASSERT_TRUE(wav);
-    EXPECT_EQ(wav->samples.size(), 2 * kBlockBytes / 2);
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"engine.wav", "freed.wav", "song.mid", "test.sf2"}));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"freed.wav", "song.mid", "test.sf2"}));
 }
 
 TEST_F(WavEncoderTest, CallsOnMissingHandlesFail) {
