@@ -22,9 +22,8 @@ public:
 
 private:
     void Little(uint64_t v, size_t size) {
-        uint8_t field[8];
-        WriteLittleEndian(field, v, size);
-        bytes_.insert(bytes_.end(), field, field + size);
+        bytes_.resize(bytes_.size() + size);
+        WriteLittleEndian(bytes_.data() + bytes_.size() - size, v, size);
     }
     std::vector<uint8_t> bytes_;
 };

@@ -39,54 +39,53 @@ TEST(IsFolderPath, RefusesFoldersAndPathsThatEndInASeparator) {
     for (const auto& c : cases) EXPECT_EQ(engine::IsFolderPath(c.path), c.folder) << '"' << c.path << '"';
 }
 
-TEST(ReplacingFileTest, CommitReplacesTheTargetWithWhatWasWritten) {
-    testsupport::ScratchFolder folder;
-    const std::string target = folder.Path("out.bin");
-    WriteAll(target, "old content");
-    {
-        ReplacingFile file(target);
-        ASSERT_TRUE(file.Open());
-        ASSERT_TRUE(file.Write("new", 3));
-        ASSERT_TRUE(file.WriteAt(0, "N", 1));
-        EXPECT_EQ(ReadAll(target), "old content");
-        EXPECT_EQ(folder.Entries().size(), 2u);  // the target and the temporary file
-        ASSERT_TRUE(file.Commit());
-    }
-    EXPECT_EQ(ReadAll(target), "New");
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+// A target with old content in a folder of its own.
+class ReplacingFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteAll(target_, "old"); }
+
+    testsupport::ScratchFolder folder_;
+    const std::string target_ = folder_.Path("out.bin");
+};
+
+TEST_F(ReplacingFileTest, CommitReplacesTheTargetWithWhatWasWritten) {
+    ReplacingFile file(target_);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.WriteAt(0, "N", 1));
+    EXPECT_EQ(ReadAll(target_), "old");
+    EXPECT_EQ(folder_.Entries().size(), 2u);  // the target and the temporary file
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadAll(target_), "New");
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"out.bin"});
 }
 
-TEST(ReplacingFileTest, WritesThroughTheDescriptorAreKeptByCloseAndCommit) {
-    testsupport::ScratchFolder folder;
-    const std::string target = folder.Path("out.bin");
-    ReplacingFile file(target);
+TEST_F(ReplacingFileTest, WritesThroughTheDescriptorAreKeptByCloseAndCommit) {
+    ReplacingFile file(target_);
     ASSERT_TRUE(file.Open());
     ASSERT_GE(file.Descriptor(), 0);
     ASSERT_EQ(write(file.Descriptor(), "direct", 6), 6);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(file.Descriptor(), -1);
     ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(ReadAll(target), "direct");
+    EXPECT_EQ(ReadAll(target_), "direct");
 }
 
-TEST(ReplacingFileTest, DiscardOrDestructionLeavesTheOldTargetAndNoTemporaryFile) {
-    testsupport::ScratchFolder folder;
-    const std::string target = folder.Path("out.bin");
-    WriteAll(target, "old");
+TEST_F(ReplacingFileTest, DiscardOrDestructionLeavesTheOldTargetAndNoTemporaryFile) {
     {
-        ReplacingFile discarded(target);
+        ReplacingFile discarded(target_);
         ASSERT_TRUE(discarded.Open());
         ASSERT_TRUE(discarded.Write("new", 3));
         discarded.Discard();
         EXPECT_FALSE(discarded.Commit());
     }
     {
-        ReplacingFile abandoned(target);
+        ReplacingFile abandoned(target_);
         ASSERT_TRUE(abandoned.Open());
         ASSERT_TRUE(abandoned.Write("new", 3));
     }
-    EXPECT_EQ(ReadAll(target), "old");
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(ReadAll(target_), "old");
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"out.bin"});
 }
 
 }  // namespace
