@@ -4,6 +4,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "ui/html_help_unit.h"
 
 int main(int argc, char** argv) {
     // A second copy ends at once, before it has shown or touched anything.
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     TApplication::setApplicationDisplayName(QStringLiteral("Tonvale Midi to Audio Converter"));
     // The program ends when the main window closes, whatever else is open.
     TApplication::setQuitOnLastWindowClosed(false);
+
+    // Help is ready before the first window and taken down after the last.
+    HtmlHelpUnit helpUnit;
 
     CreateForms();
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
