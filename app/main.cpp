@@ -4,6 +4,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 #include "ui/html_help_unit.h"
 
 int main(int argc, char** argv) {
@@ -12,9 +13,20 @@ int main(int argc, char** argv) {
     if (instance.AnotherInstanceRuns()) return 0;
 
     TApplication app(argc, argv);
-    TApplication::setApplicationDisplayName(QStringLiteral("Tonvale Midi to Audio Converter"));
+    // The name, not the display name: Qt appends a display name to every
+    // window title, and the titles must read as they are set.
+    TApplication::setApplicationName(QStringLiteral("Tonvale Midi to Audio Converter"));
     // The program ends when the main window closes, whatever else is open.
     TApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = TApplication::arguments();
+    TApplication::SetUnattended((arguments.size() > 1 && arguments[1] == QLatin1String("extract")) ||
+                                TApplication::platformName() == QLatin1String("offscreen"));
+
+    // A signal ends the program as closing its window does; set up before
+    // the engine starts, so that nothing else takes the signals.
+    OnTerminationSignal(&app, [] {
+        if (Form1) Form1->close();
+    });
 
     // Help is ready before the first window and taken down after the last.
     HtmlHelpUnit helpUnit;

@@ -1,9 +1,8 @@
 #include "ui/html_help_unit.h"
 
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <exception>
-#include <iostream>
+
+#include "app/message_box.h"
 
 std::unique_ptr<ChmLibrary> HelpReaderLibrary;
 HtmlHelpProc HtmlHelpEntry = nullptr;
@@ -14,21 +13,6 @@ std::shared_ptr<THtmlHelpTester> HtmlTester;
 
 const QString HelpUnavailableText = QStringLiteral(
     "Unable to view HTML help (*.chm). Update windows help system. Get new \"HHCTRL.OCX\" library.");
-
-namespace {
-
-// No one is there to answer a box in a run on a virtual screen: tell
-// standard error instead.
-void WarnHelpUnavailable() {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-        std::cerr << "Warning! " << HelpUnavailableText.toStdString() << std::endl;
-        return;
-    }
-    QMessageBox::warning(nullptr, QStringLiteral("Warning!"), HelpUnavailableText, QMessageBox::Ok);
-}
-
-}  // namespace
 
 void StartHtmlHelpUnit(const QString& readerLibrary) {
     HelpReaderLibrary.reset();
@@ -52,7 +36,8 @@ void StartHtmlHelpUnit(const QString& readerLibrary) {
         // at the end either.
         (void)HelpReaderLibrary.release();
     }
-    if (!HelpReaderLibrary) WarnHelpUnavailable();
+    if (!HelpReaderLibrary)
+        ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Warning!"), HelpUnavailableText);
 }
 
 void EndHtmlHelpUnit() {

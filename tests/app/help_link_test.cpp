@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/application.h"
 #include "app/forms.h"
 #include "app/shared_state.h"
 #include "tests/app/help_topics.h"
@@ -123,15 +124,15 @@ TEST_F(HelpLink, ClosingHelpAtProgramEndClosesItsWindows) {
     EXPECT_FALSE(HelpReaderLibrary);
 }
 
-TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsOnStandardErrorAndHelpOpensNothing) {
+TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
     const int viewers = HelpSystem().ViewerCount();
-    ::testing::internal::CaptureStderr();
     StartHtmlHelpUnit(QStringLiteral("libno-such-help-reader.so.1"));
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(HelpUnavailableText.toStdString()), std::string::npos) << said;
-    EXPECT_EQ(HelpUnavailableText, QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
-                                                  "Get new \"HHCTRL.OCX\" library."));
-    EXPECT_TRUE(catcher.boxes.empty()) << "a box that no one would answer";
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].title, QStringLiteral("Warning!"));
+    EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
+                                                    "Get new \"HHCTRL.OCX\" library."));
+    EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(catcher.boxes[0].buttons, QMessageBox::Ok);
     EXPECT_FALSE(HelpReaderLibrary);
     EXPECT_EQ(HelpSystem().ViewerCount(), viewers);
 
@@ -142,6 +143,17 @@ TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsOnStandardErrorAndHelpOpensNothin
     EXPECT_THROW(form->ShowHelpTopic(), HelpRequestError);
     ClickHelpOnPage(0);
     EXPECT_EQ(OpenHelpWindowCount(), 0);
+    EndHtmlHelpUnit();
+}
+
+TEST_F(HelpLink, WithoutTheHelpReaderARunWithoutAUserWarnsOnStandardError) {
+    TApplication::SetUnattended(true);
+    ::testing::internal::CaptureStderr();
+    StartHtmlHelpUnit(QStringLiteral("libno-such-help-reader.so.1"));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    TApplication::SetUnattended(false);
+    EXPECT_NE(said.find(HelpUnavailableText.toStdString()), std::string::npos) << said;
+    EXPECT_TRUE(catcher.boxes.empty()) << "a box that no one would answer";
     EndHtmlHelpUnit();
 }
 
