@@ -4,27 +4,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "tests/app/help_topics.h"
+#include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
 #include "ui/html_help_unit.h"
 
 namespace {
 
-bool ServeEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using xtest::ServeEventsUntil;
 
 TEST(HelpWindowOnScreen, HelpOnEachPageShowsThatPagesTopic) {
     HtmlHelpUnit unit;
