@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -221,6 +222,23 @@ TEST_F(HelpFile, CloseAllClosesEveryHelpWindow) {
     EXPECT_NE(HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 200), nullptr);
 }
 
+// Compiles a help project the way the build does; the exit status, and the
+// compiler's complaint on failure.
+struct Compiled {
+    int status;
+    std::string said;
+};
+Compiled CompileHelp(const QString& project, const QString& staging, const QString& output) {
+    QProcess compile;
+    compile.start(QStringLiteral(TONVALE_CMAKE),
+                  {QStringLiteral("-DCHMCMD=" TONVALE_CHMCMD), QStringLiteral("-DPROJECT=") + project,
+                   QStringLiteral("-DSTAGING=") + staging, QStringLiteral("-DOUTPUT=") + output,
+                   QStringLiteral("-P"), QStringLiteral(TONVALE_HELP_COMPILER)});
+    if (!compile.waitForFinished(120000)) return {-1, "the compiler did not finish"};
+    return {compile.exitStatus() == QProcess::NormalExit ? compile.exitCode() : -1,
+            compile.readAllStandardError().toStdString()};
+}
+
 // The compiler stores the context map's topics as absolute paths of the
 // folder it compiled in; the file must work wherever it is read.
 TEST_F(HelpFile, AHelpFileBuiltInOneFolderIsReadFromAnother) {
@@ -228,13 +246,8 @@ TEST_F(HelpFile, AHelpFileBuiltInOneFolderIsReadFromAnother) {
     QTemporaryDir readFolder;
     const QString staging = QDir(buildFolder->path()).filePath(QStringLiteral("staging"));
     const QString output = readFolder.filePath(QStringLiteral("zidorazudozid.chm"));
-    QProcess compile;
-    compile.start(QStringLiteral(TONVALE_CMAKE),
-                  {QStringLiteral("-DCHMCMD=" TONVALE_CHMCMD), QStringLiteral("-DPROJECT=" TONVALE_HELP_PROJECT),
-                   QStringLiteral("-DSTAGING=") + staging, QStringLiteral("-DOUTPUT=") + output,
-                   QStringLiteral("-P"), QStringLiteral(TONVALE_HELP_COMPILER)});
-    ASSERT_TRUE(compile.waitForFinished(120000));
-    ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().toStdString();
+    const Compiled compiled = CompileHelp(QStringLiteral(TONVALE_HELP_PROJECT), staging, output);
+    ASSERT_EQ(compiled.status, 0) << compiled.said;
 
     {
         ChmFile file(*HelpReaderLibrary, output);
@@ -250,6 +263,38 @@ TEST_F(HelpFile, AHelpFileBuiltInOneFolderIsReadFromAnother) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->CurrentTopic(), c.topic);
         EXPECT_EQ(window->Browser()->documentTitle(), c.title);
+    }
+}
+
+TEST(HelpCompiler, FailsOnAMissingPageOrPictureOrProject) {
+    const QString page = QStringLiteral("<html><head><title>P</title></head><body>%1</body></html>");
+    struct Case {
+        const char* what;
+        QString project;  // empty: no project file at all
+        QString html;
+    } cases[] = {
+        {"a picture the page shows is missing", "[OPTIONS]\nCompiled file=t.chm\n[FILES]\np.htm\n",
+         page.arg(QStringLiteral("<img src=\"gone.png\">"))},
+        {"a page the project lists is missing", "[OPTIONS]\nCompiled file=t.chm\n[FILES]\np.htm\ngone.htm\n",
+         page.arg(QStringLiteral("text"))},
+        {"the project names no output", "[OPTIONS]\n[FILES]\np.htm\n", page.arg(QStringLiteral("text"))},
+        {"there is no project", QString(), page.arg(QStringLiteral("text"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir source, build;
+        auto write = [&](const char* name, const QString& text) {
+            QFile file(source.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        };
+        write("p.htm", c.html);
+        if (!c.project.isEmpty()) write("t.hhp", c.project);
+        const QString output = build.filePath(QStringLiteral("t.chm"));
+        const Compiled compiled =
+            CompileHelp(source.filePath(QStringLiteral("t.hhp")), build.filePath(QStringLiteral("staging")), output);
+        EXPECT_NE(compiled.status, 0);
+        EXPECT_FALSE(QFileInfo::exists(output));
     }
 }
 
