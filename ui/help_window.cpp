@@ -103,7 +103,10 @@ THelpWindow::THelpWindow(std::unique_ptr<ChmFile> file, QWidget* parent)
     connect(index_, &QListWidget::itemActivated, this, &THelpWindow::ShowIndexSelection);
 }
 
-THelpWindow::~THelpWindow() = default;
+THelpWindow::~THelpWindow() {
+    // The page view reads from the file: it goes first.
+    delete browser_;
+}
 
 bool THelpWindow::ShowTopic(const QString& objectName) {
     const QString topic = file_->ResolveTopic(objectName);
