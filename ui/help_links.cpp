@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "ui/about_window.h"
-#include "ui/help_manager.h"
+#include "ui/help/help_manager.h"
 
 namespace {
 // The help file's context numbers, by page index.

@@ -11,10 +11,10 @@
 
 #include "app/main_window.h"
 #include "app/shared_state.h"
-#include "tests/app/help_topics.h"
+#include "tests/ui/help/help_topics.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
-#include "ui/html_help_unit.h"
+#include "ui/help/html_help_unit.h"
 
 namespace {
 
