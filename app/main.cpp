@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "ui/help/html_help_unit.h"
 
 int main(int argc, char** argv) {
     // A second copy ends at once, before it has shown or touched anything.
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     OnTerminationSignal(&app, [] {
         if (Form1) Form1->close();
     });
+
+    // Help is ready before the first window and taken down after the last.
+    HtmlHelpUnit helpUnit;
 
     CreateForms();
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);

@@ -82,6 +82,12 @@ public:
     void ScrollBar1Change(QObject* Sender);
     void Edit4Change(QObject* Sender);
 
+    // Help and About (ui/)
+    // Opens the help file beside the program at the topic of the page shown.
+    void ShowHelpTopic();
+    void Label6Click(QObject* Sender);
+    void Label10Click(QObject* Sender);
+
 signals:
     // The window has closed and its close handler has run.
     void Closed();

@@ -28,6 +28,9 @@ void TForm1::ConnectHandlers() {
 
     connect(ThinTrackBar4, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar4Change(ThinTrackBar4); });
 
+    connect(Label6, &TLinkLabel::Click, this, [this] { Label6Click(Label6); });
+    connect(Label10, &TLinkLabel::Click, this, [this] { Label10Click(Label10); });
+
     for (TLinkLabel* link : {Label6, Label10, Label25, Label19, Label1, Label9, Label27}) {
         connect(link, &TLinkLabel::MouseEnter, this, [this, link] { Label6MouseEnter(link); });
         connect(link, &TLinkLabel::MouseLeave, this, [this, link] { Label6MouseLeave(link); });

@@ -1,5 +1,8 @@
 #include "ui/about_window.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     // The picture lives in the program library, which a static link might
     // otherwise leave out.
@@ -15,4 +18,15 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         label->setFont(font);
         label->setAttribute(Qt::WA_TranslucentBackground);
     }
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
+    connect(Label2, &TLinkLabel::Click, this, [this] { Label2Click(Label2); });
+}
+
+void TForm4::BitBtn1Click(QObject* /*Sender*/) { close(); }
+
+void TForm4::Label2Click(QObject* /*Sender*/) {
+    // Whether a browser opened or not, the window closes: there is nothing
+    // the user could do about it here.
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(ProductPage)));
+    close();
 }

@@ -9,5 +9,11 @@
 class TForm4 : public QDialog, public Ui::TForm4 {
     Q_OBJECT
 public:
+    // The product page that the web link opens.
+    static constexpr const char* ProductPage = "http://www.tonvale.example/zido_razudozid/mc.htm";
+
     explicit TForm4(QWidget* parent = nullptr);
+
+    void BitBtn1Click(QObject* Sender);
+    void Label2Click(QObject* Sender);
 };

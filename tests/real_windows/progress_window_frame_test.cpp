@@ -3,25 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <functional>
 #include <memory>
 
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "convert/progress_window.h"
+#include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
 
 namespace {
 
-// Serves the program's events until `done` or about five seconds passed.
-bool ServeEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using xtest::ServeEventsUntil;
 
 TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     auto main = std::make_unique<TForm1>();
