@@ -54,8 +54,8 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
 
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_TRUE(EngineRunning());
-    EXPECT_EQ(AppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-    EXPECT_EQ(TempMidiFile, AppDir + QStringLiteral("temp.mid"));
+    EXPECT_EQ(startAppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(TempMidiFile, startAppDir + QStringLiteral("temp.mid"));
     EXPECT_TRUE(KnownFiles.IsEmpty());
     EXPECT_TRUE(SettingsLines.IsEmpty());
     EXPECT_TRUE(ConvertQueue.IsEmpty());

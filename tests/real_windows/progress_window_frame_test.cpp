@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,9 @@ bool ServeEventsUntil(const std::function<bool()>& done) {
 
 TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     auto main = std::make_unique<TForm1>();
+    // Its settings file, written at the close, stays out of the tests' folder.
+    QTemporaryDir programFolder;
+    AppDir = programFolder.path() + QLatin1Char('/');
     auto progress = std::make_unique<TForm3>();
     Form1 = main.get();
     Form3 = progress.get();
