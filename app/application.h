@@ -27,4 +27,10 @@ public:
     static void Terminate(int exitCode = 0);
     static bool Terminated();
     static int ExitCode();
+
+    // A run without a user (the "extract" run, a conversion started by a
+    // script, an offscreen window): nobody could answer a modal box, so
+    // messages go to standard error instead.
+    static void SetUnattended(bool unattended);
+    static bool Unattended();
 };

@@ -4,6 +4,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 
 int main(int argc, char** argv) {
     // A second copy ends at once, before it has shown or touched anything.
@@ -11,9 +12,20 @@ int main(int argc, char** argv) {
     if (instance.AnotherInstanceRuns()) return 0;
 
     TApplication app(argc, argv);
-    TApplication::setApplicationDisplayName(QStringLiteral("Tonvale Midi to Audio Converter"));
+    // The name, not the display name: Qt appends a display name to every
+    // window title, and the titles must read as they are set.
+    TApplication::setApplicationName(QStringLiteral("Tonvale Midi to Audio Converter"));
     // The program ends when the main window closes, whatever else is open.
     TApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = TApplication::arguments();
+    TApplication::SetUnattended((arguments.size() > 1 && arguments[1] == QLatin1String("extract")) ||
+                                TApplication::platformName() == QLatin1String("offscreen"));
+
+    // A signal ends the program as closing its window does; set up before
+    // the engine starts, so that nothing else takes the signals.
+    OnTerminationSignal(&app, [] {
+        if (Form1) Form1->close();
+    });
 
     CreateForms();
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTemporaryDir>
 #include <exception>
 
 #include "app/open_dialog.h"
@@ -61,6 +62,7 @@ public:
     // the progress window says so); any other failure raises
     // ConversionFailure, or NotANumberError from the settings page.
     void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName);
+    bool Converting() const { return converting_; }
 
     // Soundfont (soundfont/)
     void GetSoundFontPath(QString& path);
@@ -92,4 +94,8 @@ private:
     void ConnectHandlers();
 
     QLabel* statusPanels_[3] = {};
+    // Private to this running program, removed when it ends: the program's
+    // own folder may be read-only, or shared by several users.
+    QTemporaryDir workFolder_;
+    bool converting_ = false;  // ConvertFile is running
 };

@@ -2,9 +2,9 @@
 // the policy for unhandled errors.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
 
@@ -27,7 +27,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(DeveloperPage, false);
 
     AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    TempMidiFile = AppDir + QStringLiteral("temp.mid");
+    TempMidiFile = (workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : AppDir) + QStringLiteral("temp.mid");
 
     KnownFiles = SortedStringList();
     SettingsLines = SortedStringList();
@@ -91,6 +91,5 @@ void TForm1::ShowError(const QString& message) {
     const QString text = message + QStringLiteral("\r\n(Error code: ") + QString::number(BASS_ErrorGetCode()) +
                          QLatin1Char(')');
     // No title of its own: the platform shows the application's name.
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-    box.exec();
+    ShowMessageBox(this, QMessageBox::NoIcon, QString(), text);
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -60,8 +61,13 @@ private:
     const QString outputPath_;
     const QByteArray output_;
     const QString format_;
+    // This conversion's own streams. The globals name them too (the tempo
+    // syncs find their stream there), but a handler run from the message
+    // passes may reuse the globals for another stream.
+    uint32_t mainStream_ = 0;
+    uint32_t sourceStream_ = 0;
     uint32_t wmaEncoder_ = 0;
-    bool channelEncoder_ = false;  // an encoder fed by the reads of MainStream
+    bool channelEncoder_ = false;  // an encoder fed by the reads of mainStream_
 };
 
 QString Conversion::OpenStreams() {
@@ -75,26 +81,27 @@ QString Conversion::OpenStreams() {
     };
     const QString notPlayable = QStringLiteral("The file is not a MIDI file that can be played");
     if (UseMixer) {
-        SourceStream = openSong();
-        if (!SourceStream) return notPlayable + EngineError() + '.';
+        SourceStream = sourceStream_ = openSong();
+        if (!sourceStream_) return notPlayable + EngineError() + '.';
         BaseTempo = kStartTempo;
-        BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        BASS_ChannelSetSync(SourceStream, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
-        BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        form_.SendKey(SourceStream);
-        MainStream = BASS_Mixer_StreamCreate(uint32_t(OutSampleRate), uint32_t(OutChannels), BASS_STREAM_DECODE);
-        if (!MainStream || !BASS_Mixer_StreamAddChannel(MainStream, SourceStream, BASS_MIXER_DOWNMIX))
+        BASS_MIDI_StreamEvent(sourceStream_, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_ChannelSetSync(sourceStream_, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
+        BASS_MIDI_StreamEvent(sourceStream_, 0, MIDI_EVENT_TEMPO, startTempo);
+        form_.SendKey(sourceStream_);
+        MainStream = mainStream_ =
+            BASS_Mixer_StreamCreate(uint32_t(OutSampleRate), uint32_t(OutChannels), BASS_STREAM_DECODE);
+        if (!mainStream_ || !BASS_Mixer_StreamAddChannel(mainStream_, sourceStream_, BASS_MIXER_DOWNMIX))
             return QStringLiteral("The audio cannot be converted to %1 Hz with %2 channel(s)")
                        .arg(OutSampleRate)
                        .arg(OutChannels) +
                    EngineError() + '.';
     } else {
-        MainStream = openSong();
-        if (!MainStream) return notPlayable + EngineError() + '.';
-        BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        BASS_ChannelSetSync(MainStream, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
+        MainStream = mainStream_ = openSong();
+        if (!mainStream_) return notPlayable + EngineError() + '.';
+        BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_ChannelSetSync(mainStream_, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
         BaseTempo = kStartTempo;
-        BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
         form_.ScrollBar1Change(&form_);
     }
     return {};
@@ -110,7 +117,7 @@ QString Conversion::AttachEncoder() {
             return QStringLiteral("MP3 and Ogg file names cannot contain a double quote (\").");
         const QString command = ogg ? form_.MakeOggencCommand(OutSampleRate, OutBitrate, outputPath_, OutChannels)
                                     : form_.MakeLameCommand(OutSampleRate, OutBitrate, outputPath_, OutChannels);
-        if (!BASS_Encode_StartToFile(MainStream, QFile::encodeName(command).constData(), output_.constData()))
+        if (!BASS_Encode_StartToFile(mainStream_, QFile::encodeName(command).constData(), output_.constData()))
             return EncoderFailure();
         channelEncoder_ = true;
     } else if (format_ == QLatin1String("Wma")) {
@@ -125,7 +132,7 @@ QString Conversion::AttachEncoder() {
             return QStringLiteral("The WMA file cannot be created") + EngineError() + '.';
         }
     } else if (format_ == QLatin1String("Wav")) {
-        if (!BASS_Encode_Start(MainStream, output_.constData(), BASS_ENCODE_PCM, nullptr, nullptr))
+        if (!BASS_Encode_Start(mainStream_, output_.constData(), BASS_ENCODE_PCM, nullptr, nullptr))
             return EncoderFailure();
         channelEncoder_ = true;
     }
@@ -134,13 +141,13 @@ QString Conversion::AttachEncoder() {
 
 void Conversion::Pump() {
     for (;;) {
-        if (BASS_ChannelIsActive(MainStream) == BASS_ACTIVE_STOPPED) break;
-        const uint32_t n = BASS_ChannelGetData(MainStream, PumpBuffer, PumpBlockBytes);
+        if (BASS_ChannelIsActive(mainStream_) == BASS_ACTIVE_STOPPED) break;
+        const uint32_t n = BASS_ChannelGetData(mainStream_, PumpBuffer, PumpBlockBytes);
         const bool read = n != kReadFailed;
         // An encoder that gave up (disk full, the external encoder quit) has
         // no use for the rest of the song; Close tells why.
         if (wmaEncoder_ && read && n > 0 && !BASS_WMA_EncodeWrite(wmaEncoder_, PumpBuffer, n)) break;
-        if (channelEncoder_ && BASS_Encode_IsActive(MainStream) == BASS_ACTIVE_STOPPED) break;
+        if (channelEncoder_ && BASS_Encode_IsActive(mainStream_) == BASS_ACTIVE_STOPPED) break;
         QCoreApplication::processEvents();
         if (CancelRequested || n == 0 || !read) break;
         ShowProgress();
@@ -151,8 +158,8 @@ void Conversion::Pump() {
 // from 0 to 100 over the song whatever the tempo.
 void Conversion::ShowProgress() const {
     const uint64_t position =
-        UseMixer ? BASS_Mixer_ChannelGetPosition(SourceStream) : BASS_ChannelGetPosition(MainStream);
-    const uint64_t length = BASS_ChannelGetLength(UseMixer ? SourceStream.load() : MainStream.load());
+        UseMixer ? BASS_Mixer_ChannelGetPosition(sourceStream_) : BASS_ChannelGetPosition(mainStream_);
+    const uint64_t length = BASS_ChannelGetLength(UseMixer ? sourceStream_ : mainStream_);
     if (position == kNoValue || length == kNoValue || length == 0) return;
     const double percent = std::nearbyint(double(position) / double(length) * 100.0);
     Form3->ProgressBar1->setValue(int(std::clamp(percent, 0.0, 100.0)));
@@ -160,17 +167,32 @@ void Conversion::ShowProgress() const {
 
 QString Conversion::Close() {
     QString failure;
-    if (channelEncoder_ && !BASS_Encode_Stop(MainStream)) failure = EncoderFailure();
-    if (wmaEncoder_ && !BASS_WMA_EncodeClose(wmaEncoder_))
+    // Freed by someone else while the messages were served: the engine has
+    // dropped its encoder with it, and what was written is not the song.
+    const bool streamGone = mainStream_ && BASS_ChannelGetLength(mainStream_) == kNoValue &&
+                            BASS_ErrorGetCode() == BASS_ERROR_HANDLE;
+    if (streamGone) failure = QStringLiteral("The conversion was interrupted: its stream was closed.");
+    else if (channelEncoder_ && !BASS_Encode_Stop(mainStream_)) failure = EncoderFailure();
+    if (wmaEncoder_ && !BASS_WMA_EncodeClose(wmaEncoder_) && failure.isEmpty())
         failure = QStringLiteral("The WMA file cannot be written") + EngineError() + '.';
-    BASS_StreamFree(MainStream);
-    if (UseMixer) BASS_StreamFree(SourceStream);
+    BASS_StreamFree(mainStream_);
+    BASS_StreamFree(sourceStream_);
+    // The globals forget these streams, unless they already name others.
+    uint32_t mine = mainStream_;
+    MainStream.compare_exchange_strong(mine, 0);
+    mine = sourceStream_;
+    SourceStream.compare_exchange_strong(mine, 0);
     return failure;
 }
 
 }  // namespace
 
 void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName) {
+    // The message passes of a conversion can reach a handler that converts
+    // (the developer page's export); two conversions would share the globals.
+    if (converting_) throw ConversionFailure(QStringLiteral("Another conversion is running."));
+    converting_ = true;
+    const auto done = qScopeGuard([this] { converting_ = false; });
     TempoFactor = 100.0f / float(ThinTrackBar2->value());
     // The preview reads the same working file.
     BASS_StreamFree(MainStream);

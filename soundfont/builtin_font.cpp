@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "app/writable_folder.h"
 #include "engine/audio_engine.h"
@@ -31,7 +32,10 @@ bool UnpackBuiltInFont(const QString& programFolder) {
     const QByteArray source = (programFolder + QStringLiteral("gm.dat")).toLocal8Bit();
     const QByteArray targetName = target.toLocal8Bit();
     const uint32_t packed = BASS_MIDI_FontInit(source.constData(), 0);
-    const bool unpacked = BASS_MIDI_FontUnpack(packed, targetName.constData(), 0);
+    const bool unpacked = packed && BASS_MIDI_FontUnpack(packed, targetName.constData(), 0);
+    if (!unpacked)
+        std::fprintf(stderr, "tonvale: %s cannot be unpacked into %s (error code %d)\n", source.constData(),
+                     targetName.constData(), BASS_ErrorGetCode());
     BASS_MIDI_FontFree(packed);
     return unpacked;
 }

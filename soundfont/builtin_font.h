@@ -12,5 +12,6 @@
 QString BuiltInFontFile(const QString& programFolder);
 
 // Unpacks gm.dat into gm.snd where it belongs; the file appears only when
-// complete. False when gm.dat is missing or cannot be unpacked.
+// complete. False, with the reason on standard error, when gm.dat is missing
+// or cannot be unpacked.
 bool UnpackBuiltInFont(const QString& programFolder);

@@ -3,10 +3,10 @@
 // soundfont.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "soundfont/builtin_font.h"
@@ -63,9 +63,11 @@ void TForm1::LoadSoundFont(const QString& path) {
     if (handle == 0) {
         // Keeping the rejected path on show would suggest it is in use: say
         // so, and fall back to the built-in sound as for a missing file.
-        QMessageBox::warning(this, QString(),
-                             QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
+        ShowMessageBox(this, QMessageBox::Warning, QString(),
+                       QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
         FallBackToBuiltInChoice(*this);
+        // The built-in sound is what the choice now says, so it is what plays.
+        if (path != BuiltInFontPath()) LoadSoundFont(BuiltInFontPath());
         return;
     }
     if (handle == CurrentFont) return;
@@ -98,7 +100,8 @@ void TForm1::RadioButton8Click(QObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn8Click(QObject* /*Sender*/) {
-    OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;");
+    // SF3 files are soundfonts too (the built-in one is one), so they are listed.
+    OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;*.sf3");
     if (OpenDialog2.Execute(this)) {
         Edit2->setText(OpenDialog2.FileName);
         LoadSoundFont(OpenDialog2.FileName);

@@ -28,6 +28,7 @@ public:
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             ++shown;
+            filters = dialog->nameFilters();
             if (file_.isEmpty()) {
                 dialog->reject();
             } else {
@@ -38,6 +39,7 @@ public:
         timer_.start(5);
     }
     int shown = 0;
+    QStringList filters;
 
 private:
     QString file_;
@@ -116,6 +118,25 @@ TEST_F(SoundFontChoice, UsersFileThatExistsIsTheOneLoadedAtStart) {
     EXPECT_NEAR(PitchOfDefaultFont(), 880, 9);
 }
 
+TEST_F(SoundFontChoice, AUsersFileRejectedAtStartLeavesTheBuiltInSoundLoaded) {
+    const QString broken = AppDir + QStringLiteral("broken.sf2");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF this is not a soundfont at all");
+    file.close();
+    form->LoadSoundFont(user);  // what an earlier choice left loaded
+    form->RadioButton8->setChecked(true);  // as the settings file leaves it, on page 0
+    form->Edit2->setText(broken);
+
+    QString path;
+    form->GetSoundFontPath(path);
+    form->LoadSoundFont(path);
+    EXPECT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_FALSE(UsingFile());
+    EXPECT_EQ(FontFile, builtIn);
+    EXPECT_NEAR(PitchOfDefaultFont(), 440, 5) << "the sound matches the choice shown";
+}
+
 TEST_F(SoundFontChoice, MissingBuiltInSoundLoadsNothingAndSaysNothing) {
     QFile::remove(builtIn);
     const uint32_t before = CurrentFont;
@@ -171,6 +192,15 @@ TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
     form->RadioButton8->setChecked(true);
     EXPECT_EQ(none.shown, 0) << "an existing file is reloaded without a dialog";
     EXPECT_NEAR(PitchOfDefaultFont(), 880, 9);
+}
+
+TEST_F(SoundFontChoice, TheBrowseDialogListsSf2AndSf3Files) {
+    FileDialogAnswer cancel{QString()};
+    form->BitBtn8Click(form->BitBtn8);
+    ASSERT_EQ(cancel.shown, 1);
+    ASSERT_EQ(cancel.filters.size(), 1);
+    EXPECT_TRUE(cancel.filters[0].contains(QStringLiteral("*.sf2")));
+    EXPECT_TRUE(cancel.filters[0].contains(QStringLiteral("*.sf3")));
 }
 
 TEST_F(SoundFontChoice, PickingTheFontInUseChangesNothing) {
@@ -277,12 +307,32 @@ TEST_F(ExtractRun, UnpacksGmDatIntoGmSndAndEnds) {
     EXPECT_EQ(QDir(programFolder.path()).entryList(QDir::Files).size(), 3) << "no temporary file left";
 }
 
+TEST_F(ExtractRun, ReplacesADamagedGmSndWithoutWaitingOnABox) {
+    WritePackedFont();
+    for (const QByteArray& damaged : {QByteArray(), QByteArray("RIFF....sfbk not really")}) {
+        QFile snd(InFolder("gm.snd"));
+        ASSERT_TRUE(snd.open(QIODevice::WriteOnly));
+        snd.write(damaged);
+        snd.close();
+        QProcess run;
+        Start(run, {QStringLiteral("extract")});
+        ASSERT_TRUE(run.waitForFinished(20000)) << "waits for an answer nobody can give";
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_TRUE(run.readAllStandardError().contains("gm.snd")) << "the damaged file is named";
+        const QByteArray unpacked = InFolder("gm.snd").toLocal8Bit();
+        const uint32_t font = BASS_MIDI_FontInit(unpacked.constData(), 0);
+        EXPECT_NE(font, 0u) << "replaced by a good one";
+        BASS_MIDI_FontFree(font);
+    }
+}
+
 TEST_F(ExtractRun, WithoutGmDatEndsWithAFailureAndNoFile) {
     QProcess run;
     Start(run, {QStringLiteral("extract")});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(run.exitCode(), 0);
+    EXPECT_TRUE(run.readAllStandardError().contains("gm.dat")) << "says why";
     EXPECT_FALSE(QFile::exists(InFolder("gm.snd")));
     EXPECT_EQ(QDir(programFolder.path()).entryList(QDir::Files), QStringList{QStringLiteral("tonvale")});
 }

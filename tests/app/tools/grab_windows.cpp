@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     TApplication app(argc, argv);
-    TApplication::setApplicationDisplayName(QStringLiteral("Tonvale Midi to Audio Converter"));
+    TApplication::setApplicationName(QStringLiteral("Tonvale Midi to Audio Converter"));
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
 
