@@ -43,3 +43,5 @@ int TApplication::ExitCode() { return exitCode; }
 void TApplication::SetUnattended(bool value) { unattended = value; }
 
 bool TApplication::Unattended() { return unattended; }
+
+void TApplication::SetTitle(const QString& title) { setApplicationName(title); }

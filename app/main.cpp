@@ -12,9 +12,7 @@ int main(int argc, char** argv) {
     if (instance.AnotherInstanceRuns()) return 0;
 
     TApplication app(argc, argv);
-    // The name, not the display name: Qt appends a display name to every
-    // window title, and the titles must read as they are set.
-    TApplication::setApplicationName(QStringLiteral("Tonvale Midi to Audio Converter"));
+    TApplication::SetTitle(QStringLiteral("Tonvale Midi to Audio Converter"));
     // The program ends when the main window closes, whatever else is open.
     TApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = TApplication::arguments();

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <exception>
 
-#include "app/open_dialog.h"
+#include "app/widgets/open_dialog.h"
 #include "ui_main_window.h"
 
 class QLabel;

@@ -60,10 +60,10 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(QuickConvertPage, false);
     if (CheckBox4->isChecked()) PageControl1->setCurrentIndex(QuickConvertPage);
 
-    if (!BASS_Init(-1, 44100, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
+    if (!BASS_Init(-1, EngineRate, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
 
     const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &DefaultFontSpec, 1);
-    if (fonts != 0xFFFFFFFFu && fonts >= 1) CurrentFont = DefaultFontSpec.font;
+    if (fonts != BASS_FAILED32 && fonts >= 1) CurrentFont = DefaultFontSpec.font;
 
     QString fontPath;
     GetSoundFontPath(fontPath);

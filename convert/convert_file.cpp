@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr int32_t kEngineRate = 44100;  // the rate the engine was started at
-constexpr int32_t kStartTempo = 500000;  // 120 beats per minute, until the song says otherwise
-constexpr uint32_t kReadFailed = 0xFFFFFFFF;
-constexpr uint64_t kNoValue = ~uint64_t(0);
 constexpr qsizetype kLongestReason = 300;
 
 QString EngineError() { return QStringLiteral(" (error code %1)").arg(BASS_ErrorGetCode()); }
@@ -74,7 +70,7 @@ QString Conversion::OpenStreams() {
     const QByteArray midiFile = QFile::encodeName(TempMidiFile);
     // The song starts at the scaled tempo too: a song without tempo events,
     // or the part before its first one, plays at the tempo the user set.
-    const uint32_t startTempo = ScaledTempo(kStartTempo);
+    const uint32_t startTempo = ScaledTempo(int32_t(MIDI_DEFAULT_TEMPO));
     const uint32_t syncType = BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT;
     auto openSong = [&] {
         return BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
@@ -83,7 +79,7 @@ QString Conversion::OpenStreams() {
     if (UseMixer) {
         SourceStream = sourceStream_ = openSong();
         if (!sourceStream_) return notPlayable + EngineError() + '.';
-        BaseTempo = kStartTempo;
+        BaseTempo = int32_t(MIDI_DEFAULT_TEMPO);
         BASS_MIDI_StreamEvent(sourceStream_, 0, MIDI_EVENT_TEMPO, startTempo);
         BASS_ChannelSetSync(sourceStream_, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
         BASS_MIDI_StreamEvent(sourceStream_, 0, MIDI_EVENT_TEMPO, startTempo);
@@ -100,7 +96,7 @@ QString Conversion::OpenStreams() {
         if (!mainStream_) return notPlayable + EngineError() + '.';
         BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
         BASS_ChannelSetSync(mainStream_, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
-        BaseTempo = kStartTempo;
+        BaseTempo = int32_t(MIDI_DEFAULT_TEMPO);
         BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
         form_.ScrollBar1Change(&form_);
     }
@@ -143,7 +139,7 @@ void Conversion::Pump() {
     for (;;) {
         if (BASS_ChannelIsActive(mainStream_) == BASS_ACTIVE_STOPPED) break;
         const uint32_t n = BASS_ChannelGetData(mainStream_, PumpBuffer, PumpBlockBytes);
-        const bool read = n != kReadFailed;
+        const bool read = n != BASS_FAILED32;
         // An encoder that gave up (disk full, the external encoder quit) has
         // no use for the rest of the song; Close tells why.
         if (wmaEncoder_ && read && n > 0 && !BASS_WMA_EncodeWrite(wmaEncoder_, PumpBuffer, n)) break;
@@ -160,7 +156,7 @@ void Conversion::ShowProgress() const {
     const uint64_t position =
         UseMixer ? BASS_Mixer_ChannelGetPosition(sourceStream_) : BASS_ChannelGetPosition(mainStream_);
     const uint64_t length = BASS_ChannelGetLength(UseMixer ? sourceStream_ : mainStream_);
-    if (position == kNoValue || length == kNoValue || length == 0) return;
+    if (position == BASS_FAILED64 || length == BASS_FAILED64 || length == 0) return;
     const double percent = std::nearbyint(double(position) / double(length) * 100.0);
     Form3->ProgressBar1->setValue(int(std::clamp(percent, 0.0, 100.0)));
 }
@@ -169,7 +165,7 @@ QString Conversion::Close() {
     QString failure;
     // Freed by someone else while the messages were served: the engine has
     // dropped its encoder with it, and what was written is not the song.
-    const bool streamGone = mainStream_ && BASS_ChannelGetLength(mainStream_) == kNoValue &&
+    const bool streamGone = mainStream_ && BASS_ChannelGetLength(mainStream_) == BASS_FAILED64 &&
                             BASS_ErrorGetCode() == BASS_ERROR_HANDLE;
     if (streamGone) failure = QStringLiteral("The conversion was interrupted: its stream was closed.");
     else if (channelEncoder_ && !BASS_Encode_Stop(mainStream_)) failure = EncoderFailure();
@@ -198,7 +194,7 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     BASS_StreamFree(MainStream);
     ReadFormatSettings();
     CopyToTempMidi(sourcePath);
-    UseMixer = (OutSampleRate != kEngineRate || OutChannels == 1) ? 1 : 0;
+    UseMixer = (OutSampleRate != EngineRate || OutChannels == 1) ? 1 : 0;
 
     Conversion conversion(*this, outputPath, formatName);
     QString failure = conversion.OpenStreams();

@@ -8,8 +8,8 @@
 #include <optional>
 #include <typeinfo>
 
-#include "app/combo_box.h"
-#include "app/whole_number.h"
+#include "app/widgets/combo_box.h"
+#include "app/text/whole_number.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/panel.h"
 #include "app/shared_state.h"
+#include "app/widgets/panel.h"
 
 namespace apptest {
 
