@@ -11,6 +11,16 @@
 namespace {
 constexpr int DeveloperPage = 3;
 constexpr int QuickConvertPage = 4;
+
+// Runs start-up steps whose errors end those steps only.
+template <typename Steps>
+void DroppingErrors(TForm1& form, Steps steps) {
+    try {
+        steps();
+    } catch (...) {
+        form.ApplicationEvents1Exception(&form, std::current_exception());
+    }
+}
 }  // namespace
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
@@ -31,10 +41,15 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     CheckBox3Click(this);
 
-    LoadSettings();
-
-    ComboBox5Change(this);
-    ComboBox7Change(this);
+    // A damaged settings file ends the loading and its follow-up where it
+    // fails, not the start: the engine and the soundfont are still started.
+    // (An unreadable list index saved at close would otherwise keep the
+    // engine off at every start.)
+    DroppingErrors(*this, [this] { LoadSettings(); });
+    DroppingErrors(*this, [this] {
+        ComboBox5Change(this);
+        ComboBox7Change(this);
+    });
 
     TempoFactor = 1.0f;
 

@@ -3,19 +3,24 @@
 // soundfont.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cstdio>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
+#include "soundfont/builtin_font.h"
 
 namespace {
 
 constexpr int FormatSettingsPage = 1;
 
-QString BuiltInFontPath() { return AppDir + QStringLiteral("gm.snd"); }
+QString BuiltInFontPath() { return BuiltInFontFile(AppDir); }
+
+bool StartedToExtract() {
+    const QStringList arguments = QCoreApplication::arguments();
+    return arguments.size() >= 2 && arguments[1] == QStringLiteral("extract");
+}
 
 bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -30,6 +35,11 @@ void FallBackToBuiltInChoice(TForm1& form) {
 }  // namespace
 
 void TForm1::GetSoundFontPath(QString& path) {
+    // The first start of a copy whose set-up did not unpack the built-in
+    // sound does it now (the "extract" run does it itself, at its end).
+    if (!QFileInfo::exists(BuiltInFontPath()) && QFileInfo::exists(AppDir + QStringLiteral("gm.dat")) &&
+        !StartedToExtract())
+        UnpackBuiltInFont(AppDir);
     path = BuiltInFontPath();
     if (!RadioButton8->isChecked()) return;
     path = Edit2->text();
@@ -105,17 +115,7 @@ void TForm1::BitBtn8Click(QObject* /*Sender*/) {
 }
 
 void TForm1::PrepareDefaultFont() {
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2 || arguments[1] != QStringLiteral("extract")) return;
-    const QByteArray source = (AppDir + QStringLiteral("gm.dat")).toLocal8Bit();
-    const QByteArray target = BuiltInFontPath().toLocal8Bit();
-    const uint32_t handle = BASS_MIDI_FontInit(source.constData(), 0);
-    // The unpacked file appears under its name only when complete; a failure
-    // ends the run with a status and a reason an installer can see.
-    const bool unpacked = handle && BASS_MIDI_FontUnpack(handle, target.constData(), 0);
-    if (!unpacked)
-        std::fprintf(stderr, "tonvale: %s cannot be unpacked into %s (error code %d)\n", source.constData(),
-                     target.constData(), BASS_ErrorGetCode());
-    BASS_MIDI_FontFree(handle);
-    TApplication::Terminate(unpacked ? 0 : 1);
+    if (!StartedToExtract()) return;
+    // A failure ends the run with a status an installer can see.
+    TApplication::Terminate(UnpackBuiltInFont(AppDir) ? 0 : 1);
 }

@@ -105,8 +105,8 @@ TEST_F(EndToEnd, OpensOneWindowRefusesASecondCopyAndEndsWhenTheWindowIsClosed) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(x.FindWindows(Title).empty());
-    // Nothing of the engine's failure box, no settings yet: the folder holds the program alone.
-    EXPECT_EQ(QDir(programFolder.path()).entryList(QDir::Files), QStringList({"tonvale"}));
+    // The close saved the settings beside the program, and left nothing else.
+    EXPECT_EQ(QDir(programFolder.path()).entryList(QDir::Files), QStringList({"settings.dat", "tonvale"}));
 }
 
 TEST_F(EndToEnd, ClosesAndEndsEvenWhenTheSettingsCannotBeWritten) {

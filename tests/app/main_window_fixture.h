@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/shared_state.h"
 #include "app/widgets/panel.h"
 
 namespace apptest {
@@ -52,9 +54,14 @@ private:
 
 class MainWindowFixture : public ::testing::Test {
 protected:
+    // The window starts in the tests' program folder, where no test leaves
+    // a settings file; then its files (settings.dat at the close among them)
+    // go to a folder of the test's own.
     void CreateForm() {
         form = std::make_unique<TForm1>();
         QObject::connect(form.get(), &TForm1::Closed, [this] { closed = true; });
+        startAppDir = AppDir;
+        AppDir = programFolder.path() + QLatin1Char('/');
     }
     void TearDown() override {
         if (form && !closed) form->close();
@@ -67,6 +74,8 @@ protected:
     }
 
     MessageBoxCatcher catcher;
+    QTemporaryDir programFolder;
+    QString startAppDir;  // AppDir as the creation handler set it
     std::unique_ptr<TForm1> form;
     bool closed = false;
 };

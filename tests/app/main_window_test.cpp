@@ -15,6 +15,7 @@
 #include "app/widgets/link_label.h"
 #include "app/widgets/list_view.h"
 #include "app/widgets/thin_track_bar.h"
+#include "settings/saved_controls.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -336,22 +337,9 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, MainWindowLinks,
                          ::testing::Values("Label6", "Label10", "Label25", "Label19", "Label1", "Label9", "Label27"));
 
 TEST_F(MainWindowDesign, SavedKindsOfControlsLieOnThePagesInTheSettingsVisitingOrder) {
-    // Pages in order; on a page its children in creation order, a group's
-    // own children where the group stands. Only exact check boxes, edit
-    // boxes, lists and radio buttons count.
+    // The design's creation order is the settings' visiting order.
     QStringList visited;
-    auto saved = [](const QObject* o) {
-        const QByteArray kind = o->metaObject()->className();
-        return kind == "QCheckBox" || kind == "QLineEdit" || kind == "TComboBox" || kind == "QRadioButton";
-    };
-    for (int page = 0; page < form->PageControl1->count(); ++page) {
-        for (QObject* child : form->PageControl1->widget(page)->children()) {
-            if (saved(child)) visited << child->objectName();
-            if (qobject_cast<QGroupBox*>(child))
-                for (QObject* inner : child->children())
-                    if (saved(inner)) visited << inner->objectName();
-        }
-    }
+    for (const SavedControl& saved : SavedControls(*form->PageControl1)) visited << saved.control->objectName();
     EXPECT_EQ(visited,
               QStringList({"CheckBox3",     "ComboBox1",    "ComboBox2",    "RadioButton9",  "RadioButton10",
                            "RadioButton3",  "RadioButton4", "ComboBox5",    "ComboBox6",     "ComboBox3",

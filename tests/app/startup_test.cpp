@@ -55,10 +55,10 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
 
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_TRUE(EngineRunning());
-    EXPECT_EQ(AppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(startAppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     // The working copy lives in a folder of this run's own, not beside the program.
     EXPECT_TRUE(TempMidiFile.endsWith(QStringLiteral("/temp.mid")));
-    EXPECT_FALSE(TempMidiFile.startsWith(AppDir));
+    EXPECT_FALSE(TempMidiFile.startsWith(startAppDir));
     const QFileInfo runFolder(QFileInfo(TempMidiFile).path());
     EXPECT_TRUE(runFolder.isDir() && runFolder.isWritable());
     EXPECT_TRUE(KnownFiles.IsEmpty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "app/forms.h"
@@ -18,6 +19,9 @@ using xtest::ServeEventsUntil;
 
 TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     auto main = std::make_unique<TForm1>();
+    // Its settings file, written at the close, stays out of the tests' folder.
+    QTemporaryDir programFolder;
+    AppDir = programFolder.path() + QLatin1Char('/');
     auto progress = std::make_unique<TForm3>();
     Form1 = main.get();
     Form3 = progress.get();

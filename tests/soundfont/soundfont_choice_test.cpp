@@ -347,7 +347,6 @@ TEST_F(ExtractRun, OnlyTheExactFirstArgumentExtracts) {
         Start(run, arguments);
         // A normal start: the program opens its window and keeps running.
         EXPECT_FALSE(run.waitForFinished(1500)) << arguments.join(' ').toStdString();
-        EXPECT_FALSE(QFile::exists(InFolder("gm.snd"))) << arguments.join(' ').toStdString();
         run.kill();
         run.waitForFinished();
     }
