@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,7 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     main->show();
     main->setEnabled(false);
     progress->show();
+    progress->Timer1->stop();  // no batch loop: only the window is under test
     CancelRequested = 0;
 
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());
