@@ -7,6 +7,7 @@ TApplication::ExceptionHandler& Handler() {
 }
 bool terminated = false;
 int exitCode = 0;
+bool unattended = false;
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -38,3 +39,9 @@ void TApplication::Terminate(int code) {
 bool TApplication::Terminated() { return terminated; }
 
 int TApplication::ExitCode() { return exitCode; }
+
+void TApplication::SetUnattended(bool value) { unattended = value; }
+
+bool TApplication::Unattended() { return unattended; }
+
+void TApplication::SetTitle(const QString& title) { setApplicationName(title); }

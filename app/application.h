@@ -27,4 +27,15 @@ public:
     static void Terminate(int exitCode = 0);
     static bool Terminated();
     static int ExitCode();
+
+    // The application's title, shown where a window has none of its own.
+    // Other windows' titles stay exactly as set (a display name would be
+    // appended to every one of them).
+    static void SetTitle(const QString& title);
+
+    // A run without a user (the "extract" run, a conversion started by a
+    // script, an offscreen window): nobody could answer a modal box, so
+    // messages go to standard error instead.
+    static void SetUnattended(bool unattended);
+    static bool Unattended();
 };

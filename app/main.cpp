@@ -8,6 +8,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 
 int main(int argc, char** argv) {
     const QString instanceName = QStringLiteral("29lufbctrnxgrhyc");
@@ -23,9 +24,18 @@ int main(int argc, char** argv) {
     }
 
     TApplication app(argc, argv);
-    TApplication::setApplicationDisplayName(QStringLiteral("Tonvale Midi to Audio Converter"));
+    TApplication::SetTitle(QStringLiteral("Tonvale Midi to Audio Converter"));
     // The program ends when the main window closes, whatever else is open.
     TApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = TApplication::arguments();
+    TApplication::SetUnattended((arguments.size() > 1 && arguments[1] == QLatin1String("extract")) ||
+                                TApplication::platformName() == QLatin1String("offscreen"));
+
+    // A signal ends the program as closing its window does; set up before
+    // the engine starts, so that nothing else takes the signals.
+    OnTerminationSignal(&app, [] {
+        if (Form1) Form1->close();
+    });
     // Listening before the windows exist: a second copy started meanwhile waits in the queue.
     FileHandOverServer handOver(handOverSocket);
 

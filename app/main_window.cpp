@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,7 +13,8 @@
 #include "app/forms.h"
 #include "convert/progress_window.h"
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
     setupUi(this);
     // The links sit at the right of the page tabs.
     PageControl1->setCornerWidget(Panel5, Qt::TopRightCorner);

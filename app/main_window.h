@@ -5,9 +5,10 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTemporaryDir>
 #include <exception>
 
-#include "app/open_dialog.h"
+#include "app/widgets/open_dialog.h"
 #include "ui_main_window.h"
 
 class QLabel;
@@ -96,6 +97,7 @@ public:
     // the progress window says so); any other failure raises
     // ConversionFailure, or NotANumberError from the settings page.
     void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName);
+    bool Converting() const { return converting_; }
 
     // Soundfont (soundfont/)
     void GetSoundFontPath(QString& path);
@@ -127,4 +129,8 @@ private:
     void ConnectHandlers();
 
     QLabel* statusPanels_[3] = {};
+    // Private to this running program, removed when it ends: the program's
+    // own folder may be read-only, or shared by several users.
+    QTemporaryDir workFolder_;
+    bool converting_ = false;  // ConvertFile is running
 };

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/sorted_string_list.h"
+#include "app/text/sorted_string_list.h"
 #include "engine/audio_engine.h"
 
 // Program folder and working file.
@@ -24,6 +24,7 @@ extern SortedStringList ConvertQueue;   // source paths of the batch
 extern SortedStringList CreatedFiles;   // destinations the running batch has begun to write
 
 // Streams and tempo.
+constexpr int32_t EngineRate = 44100;       // the rate the engine is started at
 extern std::atomic<uint32_t> MainStream;    // the preview stream, or the stream a conversion reads
 extern std::atomic<uint32_t> SourceStream;  // the MIDI stream behind the mixer of a conversion
 extern uint8_t UseMixer;                    // 1 while a conversion takes the mixer path

@@ -2,9 +2,9 @@
 // the policy for unhandled errors.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
 
@@ -17,7 +17,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(DeveloperPage, false);
 
     AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    TempMidiFile = AppDir + QStringLiteral("temp.mid");
+    TempMidiFile = (workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : AppDir) + QStringLiteral("temp.mid");
 
     KnownFiles = SortedStringList::Paths();
     SettingsLines = SortedStringList();
@@ -45,10 +45,10 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(QuickConvertPage, false);
     if (CheckBox4->isChecked()) PageControl1->setCurrentIndex(QuickConvertPage);
 
-    if (!BASS_Init(-1, 44100, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
+    if (!BASS_Init(-1, EngineRate, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
 
     const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &DefaultFontSpec, 1);
-    if (fonts != 0xFFFFFFFFu && fonts >= 1) CurrentFont = DefaultFontSpec.font;
+    if (fonts != BASS_FAILED32 && fonts >= 1) CurrentFont = DefaultFontSpec.font;
 
     QString fontPath;
     GetSoundFontPath(fontPath);
@@ -76,6 +76,5 @@ void TForm1::ShowError(const QString& message) {
     const QString text = message + QStringLiteral("\r\n(Error code: ") + QString::number(BASS_ErrorGetCode()) +
                          QLatin1Char(')');
     // No title of its own: the platform shows the application's name.
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-    box.exec();
+    ShowMessageBox(this, QMessageBox::NoIcon, QString(), text);
 }

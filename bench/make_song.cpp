@@ -68,16 +68,20 @@ void Melody(testsupport::MidiTrack& t, uint8_t ch, uint32_t bars, const int* roo
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_song OUT.mid [--minutes M] [--tempo-changes N]\n");
-        return 2;
-    }
     double minutes = 4;
     int tempoChanges = 200;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    // The output name first, then option and value pairs; anything else is a
+    // mistake, and no file is written for it.
+    bool understood = argc >= 2 && argv[1][0] != '-' && argc % 2 == 0;
+    for (int i = 2; understood && i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--minutes") minutes = std::atof(argv[i + 1]);
         else if (a == "--tempo-changes") tempoChanges = std::atoi(argv[i + 1]);
+        else understood = false;
+    }
+    if (!understood || minutes <= 0 || tempoChanges < 0) {
+        std::fprintf(stderr, "usage: make_song OUT.mid [--minutes M] [--tempo-changes N]\n");
+        return 2;
     }
     const uint32_t bars = uint32_t(std::max(1.0, minutes * 120 / 4));  // about 120 bpm
     const uint32_t end = bars * kBar;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "engine/audio_engine.h"
-#include "engine/midi_file.h"
+#include "midi/midi_file_reader.h"
 #include "tests/support/midi_builder.h"
 
 namespace {

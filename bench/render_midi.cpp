@@ -10,8 +10,8 @@
 //
 // The rate must be one the settings page offers, and so must the MP3 and WMA
 // bitrate for that rate. MP3 and Ogg go through `lame` and `oggenc`, which
-// must be in PATH.
-#include <QApplication>
+// must be in PATH. SIGTERM or SIGINT stops the conversion and leaves no
+// output; the exit status is then 1.
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/application.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "app/termination_signals.h"
 #include "convert/progress_window.h"
 
 namespace {
@@ -113,6 +115,12 @@ double MessagePassSeconds() {
     return double(timer.nsecsElapsed()) / 1e9 / kPasses;
 }
 
+bool UsableFont(const QString& path) {
+    const uint32_t font = BASS_MIDI_FontInit(QFile::encodeName(path).constData(), 0);
+    BASS_MIDI_FontFree(font);
+    return font != 0;
+}
+
 // The song's length at its own tempo.
 double SongSeconds(const QString& midi) {
     const QByteArray file = QFile::encodeName(midi);
@@ -122,6 +130,47 @@ double SongSeconds(const QString& midi) {
     return seconds;
 }
 
+// Converts as the program would and prints the figures; returns the exit status.
+int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::time_point start) {
+    const QString font = QFileInfo(o.font).absoluteFilePath();
+    if (!UsableFont(font)) {
+        std::fprintf(stderr, "render_midi: %s is not a soundfont that can be used\n", qPrintable(o.font));
+        return 1;
+    }
+    Form1->LoadSoundFont(font);
+    if (!SetUpPage(*Form1, o)) return 1;
+    Form1->show();
+    Form1->setEnabled(false);
+    Form3->show();
+    TargetFormat = o.format.left(1).toUpper() + o.format.mid(1);
+    // A signal cancels as the progress window's Cancel would, with the
+    // partial output deleted.
+    const QString out = QFileInfo(o.out).absoluteFilePath();
+    CreatedFiles.Clear();
+    CreatedFiles.Add(out);
+    Form3->CheckBox1->setChecked(true);
+    const auto convertStart = std::chrono::steady_clock::now();
+    Form1->ConvertFile(out, o.midi, TargetFormat);
+    const auto end = std::chrono::steady_clock::now();
+    Form3->close();
+    if (interrupted) {
+        std::fprintf(stderr, "render_midi: interrupted; no output written\n");
+        return 1;
+    }
+
+    const double wall = std::chrono::duration<double>(end - start).count();
+    const double converting = std::chrono::duration<double>(end - convertStart).count();
+    const double audio = SongSeconds(o.midi) * 100.0 / o.tempoPercent;
+    const double blocks = std::ceil(audio * OutSampleRate * OutChannels * 2 / PumpBlockBytes);
+    const double messages = blocks * MessagePassSeconds();
+    std::printf("%s %d Hz %d ch%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format),
+                OutSampleRate, OutChannels, UseMixer ? " (mixer)" : "", audio, wall, audio / wall);
+    std::printf("before converting %.3f s, converting %.3f s\n", wall - converting, converting);
+    std::printf("message passes: %.0f x %.1f us = %.1f ms, %.2f %% of the conversion\n", blocks,
+                messages / blocks * 1e6, messages * 1e3, 100.0 * messages / converting);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +178,8 @@ int main(int argc, char** argv) {
     // No display needed, and no sound: the program only converts here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
+    TApplication::SetUnattended(true);
     Options o;
     if (!Parse(QCoreApplication::arguments(), o)) {
         std::fprintf(stderr,
@@ -138,33 +188,16 @@ int main(int argc, char** argv) {
                      "                   [--bitrate KBPS] [--quality -1..10] FILE.mid\n");
         return 2;
     }
+    bool interrupted = false;
+    OnTerminationSignal(&app, [&interrupted] {
+        interrupted = true;
+        CancelRequested = 1;
+    });
 
     CreateForms();
     int result = 1;
     try {
-        Form1->LoadSoundFont(QFileInfo(o.font).absoluteFilePath());
-        if (SetUpPage(*Form1, o)) {
-            Form1->show();
-            Form1->setEnabled(false);
-            Form3->show();
-            TargetFormat = o.format.left(1).toUpper() + o.format.mid(1);
-            const auto convertStart = std::chrono::steady_clock::now();
-            Form1->ConvertFile(QFileInfo(o.out).absoluteFilePath(), o.midi, TargetFormat);
-            const auto end = std::chrono::steady_clock::now();
-            Form3->close();
-
-            const double wall = std::chrono::duration<double>(end - start).count();
-            const double converting = std::chrono::duration<double>(end - convertStart).count();
-            const double audio = SongSeconds(o.midi) * 100.0 / o.tempoPercent;
-            const double blocks = std::ceil(audio * OutSampleRate * OutChannels * 2 / PumpBlockBytes);
-            const double messages = blocks * MessagePassSeconds();
-            std::printf("%s %d Hz %d ch%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format),
-                        OutSampleRate, OutChannels, UseMixer ? " (mixer)" : "", audio, wall, audio / wall);
-            std::printf("before converting %.3f s, converting %.3f s\n", wall - converting, converting);
-            std::printf("message passes: %.0f x %.1f us = %.1f ms, %.2f %% of the conversion\n", blocks,
-                        messages / blocks * 1e6, messages * 1e3, 100.0 * messages / converting);
-            result = 0;
-        }
+        result = Run(o, interrupted, start);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "render_midi: %s\n", error.what());
     }

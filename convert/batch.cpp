@@ -1,9 +1,9 @@
 // The Convert button and the start of a batch.
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/shared_state.h"
 #include "convert/progress_window.h"
 
@@ -13,9 +13,8 @@ constexpr int PathColumn = 2;
 
 void TForm1::BitBtn9Click(QObject* /*Sender*/) {
     if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Warning!"), QStringLiteral("Please choose destination folder!"),
-                        QMessageBox::Ok, this);
-        box.exec();
+        ShowMessageBox(this, QMessageBox::NoIcon, QStringLiteral("Warning!"),
+                       QStringLiteral("Please choose destination folder!"));
         return;
     }
     QueueCheckedFiles();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr int32_t kEngineRate = 44100;  // the rate the engine was started at
-constexpr int32_t kStartTempo = 500000;  // 120 beats per minute, until the song says otherwise
-constexpr uint32_t kReadFailed = 0xFFFFFFFF;
-constexpr uint64_t kNoValue = ~uint64_t(0);
 constexpr qsizetype kLongestReason = 300;
 
 QString EngineError() { return QStringLiteral(" (error code %1)").arg(BASS_ErrorGetCode()); }
@@ -60,41 +57,47 @@ private:
     const QString outputPath_;
     const QByteArray output_;
     const QString format_;
+    // This conversion's own streams. The globals name them too (the tempo
+    // syncs find their stream there), but a handler run from the message
+    // passes may reuse the globals for another stream.
+    uint32_t mainStream_ = 0;
+    uint32_t sourceStream_ = 0;
     uint32_t wmaEncoder_ = 0;
-    bool channelEncoder_ = false;  // an encoder fed by the reads of MainStream
+    bool channelEncoder_ = false;  // an encoder fed by the reads of mainStream_
 };
 
 QString Conversion::OpenStreams() {
     const QByteArray midiFile = QFile::encodeName(TempMidiFile);
     // The song starts at the scaled tempo too: a song without tempo events,
     // or the part before its first one, plays at the tempo the user set.
-    const uint32_t startTempo = ScaledTempo(kStartTempo);
+    const uint32_t startTempo = ScaledTempo(int32_t(MIDI_DEFAULT_TEMPO));
     const uint32_t syncType = BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT;
     auto openSong = [&] {
         return BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
     };
     const QString notPlayable = QStringLiteral("The file is not a MIDI file that can be played");
     if (UseMixer) {
-        SourceStream = openSong();
-        if (!SourceStream) return notPlayable + EngineError() + '.';
-        BaseTempo = kStartTempo;
-        BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        BASS_ChannelSetSync(SourceStream, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
-        BASS_MIDI_StreamEvent(SourceStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        form_.SendKey(SourceStream);
-        MainStream = BASS_Mixer_StreamCreate(uint32_t(OutSampleRate), uint32_t(OutChannels), BASS_STREAM_DECODE);
-        if (!MainStream || !BASS_Mixer_StreamAddChannel(MainStream, SourceStream, BASS_MIXER_DOWNMIX))
+        SourceStream = sourceStream_ = openSong();
+        if (!sourceStream_) return notPlayable + EngineError() + '.';
+        BaseTempo = int32_t(MIDI_DEFAULT_TEMPO);
+        BASS_MIDI_StreamEvent(sourceStream_, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_ChannelSetSync(sourceStream_, syncType, MIDI_EVENT_TEMPO, SourceTempoSync, nullptr);
+        BASS_MIDI_StreamEvent(sourceStream_, 0, MIDI_EVENT_TEMPO, startTempo);
+        form_.SendKey(sourceStream_);
+        MainStream = mainStream_ =
+            BASS_Mixer_StreamCreate(uint32_t(OutSampleRate), uint32_t(OutChannels), BASS_STREAM_DECODE);
+        if (!mainStream_ || !BASS_Mixer_StreamAddChannel(mainStream_, sourceStream_, BASS_MIXER_DOWNMIX))
             return QStringLiteral("The audio cannot be converted to %1 Hz with %2 channel(s)")
                        .arg(OutSampleRate)
                        .arg(OutChannels) +
                    EngineError() + '.';
     } else {
-        MainStream = openSong();
-        if (!MainStream) return notPlayable + EngineError() + '.';
-        BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
-        BASS_ChannelSetSync(MainStream, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
-        BaseTempo = kStartTempo;
-        BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, startTempo);
+        MainStream = mainStream_ = openSong();
+        if (!mainStream_) return notPlayable + EngineError() + '.';
+        BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
+        BASS_ChannelSetSync(mainStream_, syncType, MIDI_EVENT_TEMPO, TempoSync, nullptr);
+        BaseTempo = int32_t(MIDI_DEFAULT_TEMPO);
+        BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
         form_.ScrollBar1Change(&form_);
     }
     return {};
@@ -110,7 +113,7 @@ QString Conversion::AttachEncoder() {
             return QStringLiteral("MP3 and Ogg file names cannot contain a double quote (\").");
         const QString command = ogg ? form_.MakeOggencCommand(OutSampleRate, OutBitrate, outputPath_, OutChannels)
                                     : form_.MakeLameCommand(OutSampleRate, OutBitrate, outputPath_, OutChannels);
-        if (!BASS_Encode_StartToFile(MainStream, QFile::encodeName(command).constData(), output_.constData()))
+        if (!BASS_Encode_StartToFile(mainStream_, QFile::encodeName(command).constData(), output_.constData()))
             return EncoderFailure();
         channelEncoder_ = true;
     } else if (format_ == QLatin1String("Wma")) {
@@ -125,7 +128,7 @@ QString Conversion::AttachEncoder() {
             return QStringLiteral("The WMA file cannot be created") + EngineError() + '.';
         }
     } else if (format_ == QLatin1String("Wav")) {
-        if (!BASS_Encode_Start(MainStream, output_.constData(), BASS_ENCODE_PCM, nullptr, nullptr))
+        if (!BASS_Encode_Start(mainStream_, output_.constData(), BASS_ENCODE_PCM, nullptr, nullptr))
             return EncoderFailure();
         channelEncoder_ = true;
     }
@@ -134,13 +137,13 @@ QString Conversion::AttachEncoder() {
 
 void Conversion::Pump() {
     for (;;) {
-        if (BASS_ChannelIsActive(MainStream) == BASS_ACTIVE_STOPPED) break;
-        const uint32_t n = BASS_ChannelGetData(MainStream, PumpBuffer, PumpBlockBytes);
-        const bool read = n != kReadFailed;
+        if (BASS_ChannelIsActive(mainStream_) == BASS_ACTIVE_STOPPED) break;
+        const uint32_t n = BASS_ChannelGetData(mainStream_, PumpBuffer, PumpBlockBytes);
+        const bool read = n != BASS_FAILED32;
         // An encoder that gave up (disk full, the external encoder quit) has
         // no use for the rest of the song; Close tells why.
         if (wmaEncoder_ && read && n > 0 && !BASS_WMA_EncodeWrite(wmaEncoder_, PumpBuffer, n)) break;
-        if (channelEncoder_ && BASS_Encode_IsActive(MainStream) == BASS_ACTIVE_STOPPED) break;
+        if (channelEncoder_ && BASS_Encode_IsActive(mainStream_) == BASS_ACTIVE_STOPPED) break;
         QCoreApplication::processEvents();
         if (CancelRequested || n == 0 || !read) break;
         ShowProgress();
@@ -151,32 +154,47 @@ void Conversion::Pump() {
 // from 0 to 100 over the song whatever the tempo.
 void Conversion::ShowProgress() const {
     const uint64_t position =
-        UseMixer ? BASS_Mixer_ChannelGetPosition(SourceStream) : BASS_ChannelGetPosition(MainStream);
-    const uint64_t length = BASS_ChannelGetLength(UseMixer ? SourceStream.load() : MainStream.load());
-    if (position == kNoValue || length == kNoValue || length == 0) return;
+        UseMixer ? BASS_Mixer_ChannelGetPosition(sourceStream_) : BASS_ChannelGetPosition(mainStream_);
+    const uint64_t length = BASS_ChannelGetLength(UseMixer ? sourceStream_ : mainStream_);
+    if (position == BASS_FAILED64 || length == BASS_FAILED64 || length == 0) return;
     const double percent = std::nearbyint(double(position) / double(length) * 100.0);
     Form3->ProgressBar1->setValue(int(std::clamp(percent, 0.0, 100.0)));
 }
 
 QString Conversion::Close() {
     QString failure;
-    if (channelEncoder_ && !BASS_Encode_Stop(MainStream)) failure = EncoderFailure();
-    if (wmaEncoder_ && !BASS_WMA_EncodeClose(wmaEncoder_))
+    // Freed by someone else while the messages were served: the engine has
+    // dropped its encoder with it, and what was written is not the song.
+    const bool streamGone = mainStream_ && BASS_ChannelGetLength(mainStream_) == BASS_FAILED64 &&
+                            BASS_ErrorGetCode() == BASS_ERROR_HANDLE;
+    if (streamGone) failure = QStringLiteral("The conversion was interrupted: its stream was closed.");
+    else if (channelEncoder_ && !BASS_Encode_Stop(mainStream_)) failure = EncoderFailure();
+    if (wmaEncoder_ && !BASS_WMA_EncodeClose(wmaEncoder_) && failure.isEmpty())
         failure = QStringLiteral("The WMA file cannot be written") + EngineError() + '.';
-    BASS_StreamFree(MainStream);
-    if (UseMixer) BASS_StreamFree(SourceStream);
+    BASS_StreamFree(mainStream_);
+    BASS_StreamFree(sourceStream_);
+    // The globals forget these streams, unless they already name others.
+    uint32_t mine = mainStream_;
+    MainStream.compare_exchange_strong(mine, 0);
+    mine = sourceStream_;
+    SourceStream.compare_exchange_strong(mine, 0);
     return failure;
 }
 
 }  // namespace
 
 void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName) {
+    // The message passes of a conversion can reach a handler that converts
+    // (the developer page's export); two conversions would share the globals.
+    if (converting_) throw ConversionFailure(QStringLiteral("Another conversion is running."));
+    converting_ = true;
+    const auto done = qScopeGuard([this] { converting_ = false; });
     TempoFactor = 100.0f / float(ThinTrackBar2->value());
     // The preview reads the same working file.
     BASS_StreamFree(MainStream);
     ReadFormatSettings();
     CopyToTempMidi(sourcePath);
-    UseMixer = (OutSampleRate != kEngineRate || OutChannels == 1) ? 1 : 0;
+    UseMixer = (OutSampleRate != EngineRate || OutChannels == 1) ? 1 : 0;
 
     Conversion conversion(*this, outputPath, formatName);
     QString failure = conversion.OpenStreams();

@@ -3,8 +3,8 @@
 // bitrates the encoder offers, "Reset all" and the Ogg quality slider.
 #include "app/main_window.h"
 #include "app/shared_state.h"
-#include "app/string_manager.h"
-#include "app/whole_number.h"
+#include "app/text/string_manager.h"
+#include "app/text/whole_number.h"
 #include "engine/audio_engine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The destination of each source file of a batch.
 #include "app/main_window.h"
 #include "app/shared_state.h"
-#include "app/string_manager.h"
+#include "app/text/string_manager.h"
 
 QString TForm1::MakeOutputPath(const QString& sourcePath) {
     const QString extension = QLatin1Char('.') + TargetFormat.toLower();

@@ -1,6 +1,9 @@
 #include "convert/overwrite_prompt.h"
 
 #include <QCloseEvent>
+#include <cstdio>
+
+#include "app/application.h"
 
 #include "convert/window_centring.h"
 
@@ -15,6 +18,13 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
 int TForm2::Ask(const QString& fileName) {
     Label2->setText(fileName);
+    if (TApplication::Unattended()) {
+        // No one to answer: the cautious answer, said on standard error.
+        std::fprintf(stderr, "%s: %s exists; skipped\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(fileName));
+        Tag = 2;
+        return Tag;
+    }
     // No answer yet for this file: the last file's answer must not apply to
     // it when the prompt is closed some other way.
     Tag = -1;

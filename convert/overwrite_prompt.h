@@ -15,7 +15,8 @@ public:
     // The user's last answer: -1 none yet, 0 Overwrite, 1 Overwrite all, 2 Skip, 3 Skip all.
     int Tag = 0;
 
-    // Shows the prompt for one destination file name and waits for a button.
+    // Shows the prompt for one destination file name and waits for a button;
+    // in a run without a user, answers Skip at once.
     int Ask(const QString& fileName);
 
     void BitBtn1Click(QObject* Sender);  // Overwrite

@@ -2,12 +2,12 @@
 // queued source in path order, its destination named, the overwrite prompt
 // when needed, the conversion, and what the user is told at the end.
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
 #include <exception>
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
@@ -98,12 +98,9 @@ bool TForm3::ConvertQueuedFiles(QStringList& failures) {
 void TForm3::ReportEnd(const QStringList& failures) {
     Form1->setEnabled(true);
     close();
-    QMessageBox done(QMessageBox::Information, QStringLiteral("Information"),
-                     QStringLiteral("Completed Running Midi File Convert"), QMessageBox::Ok, Form1);
-    done.exec();
+    ShowMessageBox(Form1, QMessageBox::Information, QStringLiteral("Information"),
+                   QStringLiteral("Completed Running Midi File Convert"));
     if (failures.isEmpty()) return;
-    QMessageBox failed(QMessageBox::Warning, QStringLiteral("Warning!"),
-                       QStringLiteral("These files could not be converted:\n\n") + failures.join(QStringLiteral("\n")),
-                       QMessageBox::Ok, Form1);
-    failed.exec();
+    ShowMessageBox(Form1, QMessageBox::Warning, QStringLiteral("Warning!"),
+                   QStringLiteral("These files could not be converted:\n\n") + failures.join(QStringLiteral("\n")));
 }

@@ -5,17 +5,14 @@
 
 #include "app/shared_state.h"
 #include "convert/conversion_failure.h"
-
-namespace {
-// Larger than any MIDI file the engine reads; a bigger file is not read into memory.
-constexpr qint64 kLargestMidiFile = qint64(64) << 20;
-}  // namespace
+#include "engine/audio_engine.h"
 
 void CopyToTempMidi(const QString& sourcePath) {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         throw ConversionFailure(QStringLiteral("The file cannot be read: ") + source.errorString());
-    if (source.size() > kLargestMidiFile)
+    // Larger than any MIDI file the engine reads: not read into memory.
+    if (uint64_t(source.size()) > MIDI_FILE_MAX_BYTES)
         throw ConversionFailure(QStringLiteral("The file is too large for a MIDI file."));
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)

@@ -9,7 +9,7 @@ namespace {
 
 void ScaleSongTempo(uint32_t stream) {
     const uint32_t tempo = BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO);
-    if (tempo == 0xFFFFFFFF) return;
+    if (tempo == BASS_FAILED32) return;
     BaseTempo = int32_t(tempo);
     BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, ScaledTempo(int32_t(tempo)));
 }

@@ -3,10 +3,11 @@
 // soundfont.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <cstdio>
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
 
@@ -52,9 +53,11 @@ void TForm1::LoadSoundFont(const QString& path) {
     if (handle == 0) {
         // Keeping the rejected path on show would suggest it is in use: say
         // so, and fall back to the built-in sound as for a missing file.
-        QMessageBox::warning(this, QString(),
-                             QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
+        ShowMessageBox(this, QMessageBox::Warning, QString(),
+                       QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
         FallBackToBuiltInChoice(*this);
+        // The built-in sound is what the choice now says, so it is what plays.
+        if (path != BuiltInFontPath()) LoadSoundFont(BuiltInFontPath());
         return;
     }
     if (handle == CurrentFont) return;
@@ -87,7 +90,8 @@ void TForm1::RadioButton8Click(QObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn8Click(QObject* /*Sender*/) {
-    OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;");
+    // SF3 files are soundfonts too (the built-in one is one), so they are listed.
+    OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;*.sf3");
     if (OpenDialog2.Execute(this)) {
         Edit2->setText(OpenDialog2.FileName);
         LoadSoundFont(OpenDialog2.FileName);
@@ -107,8 +111,11 @@ void TForm1::PrepareDefaultFont() {
     const QByteArray target = BuiltInFontPath().toLocal8Bit();
     const uint32_t handle = BASS_MIDI_FontInit(source.constData(), 0);
     // The unpacked file appears under its name only when complete; a failure
-    // ends the run with a status an installer can see.
-    const bool unpacked = BASS_MIDI_FontUnpack(handle, target.constData(), 0);
+    // ends the run with a status and a reason an installer can see.
+    const bool unpacked = handle && BASS_MIDI_FontUnpack(handle, target.constData(), 0);
+    if (!unpacked)
+        std::fprintf(stderr, "tonvale: %s cannot be unpacked into %s (error code %d)\n", source.constData(),
+                     target.constData(), BASS_ErrorGetCode());
     BASS_MIDI_FontFree(handle);
     TApplication::Terminate(unpacked ? 0 : 1);
 }

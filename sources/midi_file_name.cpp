@@ -1,6 +1,6 @@
 #include "sources/midi_file_name.h"
 
-#include "app/string_manager.h"
+#include "app/text/string_manager.h"
 
 bool IsMidiFileName(const QString& path) {
     const QString extension = StringManager.AfterLast(QStringLiteral("."), path);

@@ -3,7 +3,7 @@
 // the key list to MainStream, and the Ogg quality text.
 #include "app/main_window.h"
 #include "app/shared_state.h"
-#include "app/whole_number.h"
+#include "app/text/whole_number.h"
 
 void TForm1::ScrollBar1Change(QObject* /*Sender*/) {
     Label2->setText(QString::number(ScrollBar1->value()));

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/panel.h"
+#include "app/widgets/panel.h"
 
 namespace apptest {
 

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "app/combo_box.h"
-#include "app/link_label.h"
-#include "app/list_view.h"
-#include "app/thin_track_bar.h"
+#include "app/widgets/combo_box.h"
+#include "app/widgets/link_label.h"
+#include "app/widgets/list_view.h"
+#include "app/widgets/thin_track_bar.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "app/link_label.h"
+#include "app/widgets/link_label.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"

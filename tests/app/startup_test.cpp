@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/shared_state.h"
@@ -55,7 +56,11 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_TRUE(EngineRunning());
     EXPECT_EQ(AppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-    EXPECT_EQ(TempMidiFile, AppDir + QStringLiteral("temp.mid"));
+    // The working copy lives in a folder of this run's own, not beside the program.
+    EXPECT_TRUE(TempMidiFile.endsWith(QStringLiteral("/temp.mid")));
+    EXPECT_FALSE(TempMidiFile.startsWith(AppDir));
+    const QFileInfo runFolder(QFileInfo(TempMidiFile).path());
+    EXPECT_TRUE(runFolder.isDir() && runFolder.isWritable());
     EXPECT_TRUE(KnownFiles.IsEmpty());
     EXPECT_TRUE(SettingsLines.IsEmpty());
     EXPECT_TRUE(ConvertQueue.IsEmpty());
@@ -64,6 +69,17 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
     EXPECT_TRUE(form->acceptDrops());
     EXPECT_EQ(form->PageControl1->currentIndex(), 0);
     EXPECT_FALSE(QFile::exists(workFolder.filePath(QStringLiteral("settings.dat"))));
+}
+
+TEST_F(StartupTest, TheWorkingFolderIsRemovedWithTheWindow) {
+    CreateForm();
+    const QString runFolder = QFileInfo(TempMidiFile).path();
+    QFile copy(TempMidiFile);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    form->close();
+    form.reset();
+    EXPECT_FALSE(QFileInfo::exists(runFolder));
 }
 
 TEST_F(StartupTest, ClosingTheWindowFreesTheEngine) {

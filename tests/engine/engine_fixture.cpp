@@ -7,9 +7,7 @@ namespace enginetest {
 
 void EngineTest::SetUp() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::string pattern = std::filesystem::temp_directory_path() / "tonvale-engine-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(Dir().empty());
     ASSERT_TRUE(BASS_Init(Device(), kRate, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
     const std::string fontPath = WriteFont(fontSpec_, "test.sf2");
     font_ = BASS_MIDI_FontInit(fontPath.c_str(), 0);
@@ -21,8 +19,6 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     BASS_Free();
     BASS_MIDI_FontFree(font_);
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string EngineTest::WriteSong(testsupport::MidiFile& song, const std::string& name) {

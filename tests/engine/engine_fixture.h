@@ -10,6 +10,7 @@
 
 #include "engine/audio_engine.h"
 #include "tests/support/midi_builder.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/sf2_builder.h"
 
 namespace enginetest {
@@ -23,8 +24,10 @@ protected:
     void TearDown() override;
 
     // A fresh folder per test, removed afterwards.
-    const std::string& Dir() const { return dir_; }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& Dir() const { return folder_.Dir(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
+    // Its entries, sorted (to see that nothing was left behind).
+    std::vector<std::string> FolderEntries() const { return folder_.Entries(); }
     std::string WriteSong(testsupport::MidiFile& song, const std::string& name = "song.mid");
     std::string WriteFont(const testsupport::Sf2Builder& font, const std::string& name);
 
@@ -41,7 +44,7 @@ protected:
     virtual int Device() const { return 0; }
 
 private:
-    std::string dir_;
+    testsupport::ScratchFolder folder_{"tonvale-engine"};
 };
 
 // Left channel as floats in -1..1.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/midi_file.h"
+#include "midi/midi_file_reader.h"
 
 namespace {
 

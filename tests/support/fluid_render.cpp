@@ -1,6 +1,6 @@
 #include "tests/support/fluid_render.h"
 
-#include "engine/fluid_settings.h"
+#include "synth/fluid_settings.h"
 
 #include <fluidsynth.h>
 

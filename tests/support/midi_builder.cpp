@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/bytes.h"
+
 namespace testsupport {
 
 namespace {
@@ -18,9 +20,6 @@ void PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
     while (n-- > 0) out.push_back(groups[n] | (n > 0 ? 0x80 : 0));
 }
 
-void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
 
 void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
@@ -136,16 +135,13 @@ MidiTrack& MidiFile::AddTrack() {
 
 std::vector<uint8_t> MidiFile::Build() {
     std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    out.push_back(uint8_t(format_ >> 8));
-    out.push_back(uint8_t(format_));
-    out.push_back(uint8_t(tracks_.size() >> 8));
-    out.push_back(uint8_t(tracks_.size()));
-    out.push_back(uint8_t(division_ >> 8));
-    out.push_back(uint8_t(division_));
+    Append(out, BigEndianBytes(format_, 2));
+    Append(out, BigEndianBytes(tracks_.size(), 2));
+    Append(out, BigEndianBytes(division_, 2));
     for (auto& track : tracks_) {
         if (!track.Ended()) track.EndOfTrack();
         out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        PutBE32(out, uint32_t(track.Bytes().size()));
+        Append(out, BigEndianBytes(track.Bytes().size(), 4));
         out.insert(out.end(), track.Bytes().begin(), track.Bytes().end());
     }
     return out;

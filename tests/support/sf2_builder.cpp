@@ -10,6 +10,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "tests/support/bytes.h"
+
 namespace testsupport {
 
 namespace {
@@ -29,14 +31,8 @@ constexpr uint32_t kZeroPointsAfterSample = 46;
 class ByteWriter {
 public:
     void U8(uint8_t v) { bytes_.push_back(v); }
-    void U16(uint16_t v) {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
+    void U16(uint16_t v) { Append(bytes_, LittleEndianBytes(v, 2)); }
+    void U32(uint32_t v) { Append(bytes_, LittleEndianBytes(v, 4)); }
     void Id(const char (&id)[5]) { bytes_.insert(bytes_.end(), id, id + 4); }
     void Bytes(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
     // A fixed 20-byte name field, zero padded.

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "tests/support/bytes.h"
+
 namespace testsupport {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return uint32_t(LittleEndianAt(p, 4)); }
+uint16_t U16(const uint8_t* p) { return uint16_t(LittleEndianAt(p, 2)); }
 
 std::string Name(const uint8_t* p, size_t size) {
     size_t n = 0;

@@ -1,5 +1,0 @@
-#include "app/thin_track_bar.h"
-
-TThinTrackBar::TThinTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
-    setTickPosition(QSlider::NoTicks);
-}

@@ -1,0 +1,93 @@
+// Encoders fed by channels: a WAV file written by the engine, or an external
+// encoder reading a WAV stream.
+#include <mutex>
+
+#include "engine/audio_engine.h"
+#include "core/engine_state.h"
+#include "core/last_error.h"
+#include "encode/encoder_table.h"
+#include "encode/process_encoder.h"
+#include "encode/wav_file_encoder.h"
+
+using namespace engine;
+
+namespace {
+
+// The channel behind a channel handle or an encoder handle; nullptr with
+// BASS_ERROR_HANDLE set when neither is live.
+std::shared_ptr<Channel> ChannelOrEncoderChannel(uint32_t handle) {
+    if (auto channel = FindChannel(handle)) return channel;
+    if (auto channel = ChannelOfEncoder(handle)) return channel;
+    return Fail(BASS_ERROR_HANDLE, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFile, uint32_t flags) {
+    auto channel = FindChannel(handle);
+    if (!channel) return 0;
+    if (!cmdline) return Fail(BASS_ERROR_ILLPARAM, 0u);
+    uint32_t encoderHandle;
+    {
+        EngineState& s = State();
+        std::lock_guard lock(s.mutex);
+        encoderHandle = s.NewHandle();
+    }
+    std::lock_guard lock(channel->mutex);
+    if (channel->encoder) return Fail(BASS_ERROR_ALREADY, 0u);
+    std::string errorText;
+    int error;
+    std::unique_ptr<ChannelEncoder> encoder;
+    if (flags & BASS_ENCODE_PCM) {
+        std::unique_ptr<WavFileEncoder> wav;
+        error = WavFileEncoder::Start(cmdline, channel->Rate(), channel->Channels(), wav, errorText);
+        encoder = std::move(wav);
+    } else {
+        std::unique_ptr<ProcessEncoder> process;
+        error = ProcessEncoder::Start(cmdline, outputFile ? outputFile : "", channel->Rate(), channel->Channels(),
+                                      process, errorText);
+        encoder = std::move(process);
+    }
+    if (error) {
+        SetEncoderErrorText(std::move(errorText));
+        return Fail(error, 0u);
+    }
+    AttachEncoder(channel, encoderHandle, std::move(encoder));
+    return Succeed(encoderHandle);
+}
+
+}  // namespace
+
+uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags, ENCODEPROC proc, void* /*user*/) {
+    // Encoded data always goes to the file or the process, never to a callback.
+    if (proc) return Fail(BASS_ERROR_NOTAVAIL, 0u);
+    return StartEncoder(handle, cmdline, nullptr, flags);
+}
+
+uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile) {
+    if (!outputFile || !*outputFile) return Fail(BASS_ERROR_ILLPARAM, 0u);
+    return StartEncoder(handle, cmdline, outputFile, 0);
+}
+
+bool BASS_Encode_Stop(uint32_t handle) {
+    auto channel = ChannelOrEncoderChannel(handle);
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    // An encoder handle must still be this channel's encoder.
+    if (handle != channel->Handle() && handle != channel->encoderHandle) return Fail(BASS_ERROR_HANDLE, false);
+    if (int error = FinishEncoder(*channel)) return Fail(error, false);
+    return Succeed(true);
+}
+
+uint32_t BASS_Encode_IsActive(uint32_t handle) {
+    auto channel = ChannelOrEncoderChannel(handle);
+    if (!channel) return BASS_ACTIVE_STOPPED;
+    std::lock_guard lock(channel->mutex);
+    if (!channel->encoder || (handle != channel->Handle() && handle != channel->encoderHandle))
+        return Fail(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
+    return Succeed(channel->encoder->Active() ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED);
+}
+
+const char* BASS_Encode_GetErrorText() { return EncoderErrorText(); }

@@ -1,0 +1,76 @@
+// Feeds a channel's blocks to an external encoder (lame, oggenc) as a WAV
+// stream on its standard input.
+//
+// The command line is split by SplitCommandLine and started directly with
+// posix_spawnp: no shell, so no file name can inject a command. The program
+// is looked up in PATH unless the first argument has a '/'. Its standard
+// output goes to /dev/null; its error output is collected (the last 64 KiB)
+// by a thread of its own, so a chatty encoder cannot block on a full pipe,
+// and is handed back through ErrorText, never printed.
+//
+// SIGPIPE: a write to an encoder that has quit fails with EPIPE instead of
+// killing the program. The signal is blocked in the writing thread for the
+// write and consumed if it was raised; the process's signal handling is not
+// changed. The encoder itself starts with SIGPIPE at its default.
+//
+// The encoder writes its output file itself. When the caller names that file
+// (outputPath), the argument equal to it is replaced by a temporary name
+// beside it, which Finish renames over outputPath only when the encoder ended
+// successfully; otherwise it is removed. So a half-written or failed output
+// never appears under the final name, and an existing file there survives.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "encode/channel_encoder.h"
+#include "util/replacing_file.h"
+
+namespace engine {
+
+class ProcessEncoder final : public ChannelEncoder {
+public:
+    // Starts the encoder and sends it the WAV header. Returns 0, or
+    // BASS_ERROR_ENCODER when the command line is invalid or the program
+    // cannot be started (with the reason in `errorText`). An encoder that
+    // quits at once is noticed at a later Write or at Finish.
+    // BASS_ERROR_ILLPARAM when outputPath is given but no argument equals
+    // it; BASS_ERROR_CREATE when no file can be made beside it.
+    static int Start(const std::string& commandLine, const std::string& outputPath, uint32_t rate,
+                     uint32_t channels, std::unique_ptr<ProcessEncoder>& encoder, std::string& errorText);
+    // Finishes (closes the input and waits for the process) if Finish was not called.
+    ~ProcessEncoder() override;
+
+    int Write(const void* data, uint32_t bytes) override;
+    // Closes the encoder's input and waits for it to end. Fails with
+    // BASS_ERROR_ENCODER when it stopped taking input or ended with a
+    // status other than 0.
+    int Finish() override;
+    bool Active() const override { return !finished_ && failure_ == 0; }
+    std::string ErrorText() const override;
+
+private:
+    ProcessEncoder(std::string program, pid_t pid, int input, int errors);
+    int Send(const void* data, size_t bytes);
+    void CollectErrorOutput();
+
+    std::unique_ptr<ReplacingFile> output_;  // the named output, when there is one
+    std::string program_;
+    pid_t pid_;
+    int input_;   // write end of the encoder's standard input
+    int errors_;  // read end of its error output, read by errorReader_
+    std::thread errorReader_;
+    int failure_ = 0;
+    bool finished_ = false;
+    std::string reason_;  // why it failed, in words
+
+    mutable std::mutex errorOutputMutex_;
+    std::string errorOutput_;
+};
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+// The audio engine's public interface: MIDI streams rendered through
+// soundfonts, played on the default output or read block by block.
+// Plain functions over 32-bit handles; 0 is failure, and the reason is kept
+// per thread for BASS_ErrorGetCode.
+#pragma once
+
+#include <cstdint>
+
+// Error codes (BASS_ErrorGetCode).
+enum : int {
+    BASS_OK = 0,
+    BASS_ERROR_MEM = 1,        // out of memory
+    BASS_ERROR_FILEOPEN = 2,   // the file could not be opened or read
+    BASS_ERROR_DRIVER = 3,     // no usable audio output
+    BASS_ERROR_HANDLE = 5,     // not a live handle of the right kind
+    BASS_ERROR_FORMAT = 6,     // unsupported sample format or rate
+    BASS_ERROR_POSITION = 7,   // position outside the stream
+    BASS_ERROR_INIT = 8,       // BASS_Init has not succeeded
+    BASS_ERROR_ALREADY = 14,   // already initialised
+    BASS_ERROR_ILLTYPE = 19,   // unknown sync or tag type
+    BASS_ERROR_ILLPARAM = 20,  // a parameter is out of range
+    BASS_ERROR_DEVICE = 23,    // no such device
+    BASS_ERROR_NOPLAY = 24,    // the channel is not playing
+    BASS_ERROR_NOTAVAIL = 37,  // the operation does not apply to this channel
+    BASS_ERROR_DECODE = 38,    // a decoding channel cannot be played
+    BASS_ERROR_FILEFORM = 41,  // the file is damaged or not of the expected format
+    BASS_ERROR_ENDED = 45,     // the channel has ended
+    BASS_ERROR_CREATE = 33,    // a file could not be created
+    BASS_ERROR_CODEC = 44,     // the codec does not support this rate, channel count or bitrate
+    BASS_ERROR_WRITE = 50,     // writing the output (a file, or an encoder's input) failed
+    BASS_ERROR_ENCODER = 51,   // an external encoder could not be started or ended with an error
+    BASS_ERROR_UNKNOWN = -1,
+};
+
+// Flags and constants.
+constexpr uint32_t BASS_STREAM_DECODE = 0x200000;
+constexpr uint32_t BASS_MIXER_DOWNMIX = 0x400000;
+constexpr uint32_t BASS_ENCODE_PCM = 64;
+
+constexpr uint32_t BASS_SYNC_END = 2;
+constexpr uint32_t BASS_SYNC_MIDI_EVENT = 0x10004;
+constexpr uint32_t BASS_SYNC_MIXTIME = 0x40000000;
+
+constexpr uint32_t BASS_TAG_MIDI_TRACK = 0x11000;
+
+constexpr uint32_t MIDI_EVENT_TEMPO = 62;
+constexpr uint32_t MIDI_EVENT_TRANSPOSE = 0x10001;
+
+// What the calls returning a count, a value or a position return on failure.
+constexpr uint32_t BASS_FAILED32 = 0xFFFFFFFF;
+constexpr uint64_t BASS_FAILED64 = ~uint64_t(0);
+
+// The tempo of a song until its first tempo event: microseconds per quarter note (120 bpm).
+constexpr uint32_t MIDI_DEFAULT_TEMPO = 500000;
+// MIDI files larger than this are refused before they are read.
+constexpr uint64_t MIDI_FILE_MAX_BYTES = uint64_t(64) << 20;
+
+// BASS_ChannelIsActive results.
+constexpr uint32_t BASS_ACTIVE_STOPPED = 0;
+constexpr uint32_t BASS_ACTIVE_PLAYING = 1;
+constexpr uint32_t BASS_ACTIVE_PAUSED = 3;
+
+// One entry of a stream's font set. preset -1 uses every preset of the font.
+struct BASS_MIDI_FONT {
+    uint32_t font;
+    int32_t preset;
+    int32_t bank;
+};
+
+using SYNCPROC = void (*)(uint32_t sync, uint32_t channel, uint32_t data, void* user);
+
+// Engine start and stop. device -1 is the default output, 0 is "no sound"
+// (streams can only be decoded). win and clsid are accepted and ignored.
+bool BASS_Init(int device, uint32_t freq, uint32_t flags, void* win, const void* clsid);
+bool BASS_Free();
+int BASS_ErrorGetCode();
+uint32_t BASS_PluginLoad(const char* file, uint32_t flags);
+
+// MIDI streams.
+uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length,
+                                    uint32_t flags, uint32_t freq);
+bool BASS_StreamFree(uint32_t handle);
+bool BASS_MIDI_StreamEvent(uint32_t handle, uint32_t chan, uint32_t event, uint32_t param);
+uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event);  // 0xFFFFFFFF on failure
+uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count);  // 0xFFFFFFFF on failure
+bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);
+
+// Channels (streams and, later, mixers).
+uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length);  // bytes, 0xFFFFFFFF on error
+uint32_t BASS_ChannelIsActive(uint32_t handle);
+uint64_t BASS_ChannelGetLength(uint32_t handle);    // bytes; (uint64_t)-1 on error
+uint64_t BASS_ChannelGetPosition(uint32_t handle);  // bytes; (uint64_t)-1 on error
+bool BASS_ChannelSetPosition(uint32_t handle, uint64_t pos);
+float BASS_ChannelBytes2Seconds(uint32_t handle, uint64_t pos);  // negative on error
+uint64_t BASS_ChannelSeconds2Bytes(uint32_t handle, float pos);  // (uint64_t)-1 on error
+bool BASS_ChannelPlay(uint32_t handle, bool restart);
+bool BASS_ChannelPause(uint32_t handle);
+bool BASS_ChannelStop(uint32_t handle);
+const char* BASS_ChannelGetTags(uint32_t handle, uint32_t tags);  // nullptr when absent
+uint32_t BASS_ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param, SYNCPROC proc, void* user);
+bool BASS_ChannelRemoveSync(uint32_t handle, uint32_t sync);
+
+// Soundfonts.
+uint32_t BASS_MIDI_FontInit(const char* file, uint32_t flags);
+bool BASS_MIDI_FontFree(uint32_t handle);
+bool BASS_MIDI_FontSetVolume(uint32_t handle, float volume);
+float BASS_MIDI_FontGetVolume(uint32_t handle);  // negative on error
+bool BASS_MIDI_FontUnpack(uint32_t handle, const char* outfile, uint32_t flags);
+
+// Mixers: a decoding channel that resamples one source channel to its own
+// rate and channel count (stereo to mono as (left + right) / 2). A mixer
+// takes one decoding source, which no other mixer has; it has ended once the
+// source has and the resampler is empty, and at once without a source. Its
+// position counts the bytes it put out; it has no length (NOTAVAIL) and
+// cannot be positioned (NOTAVAIL). Freeing the source ends the mixer.
+uint32_t BASS_Mixer_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags);
+bool BASS_Mixer_StreamAddChannel(uint32_t handle, uint32_t channel, uint32_t flags);
+uint64_t BASS_Mixer_ChannelGetPosition(uint32_t handle);  // the source's own position; (uint64_t)-1 on error
+
+// Encoders fed by a channel: every block read with BASS_ChannelGetData goes to
+// the encoder. With BASS_ENCODE_PCM, `cmdline` is the WAV file to write
+// (RF64 beyond 4 GiB; it appears under its name only once complete);
+// otherwise it is the command line of an encoder that reads a WAV stream on
+// its standard input (split at blanks, double quotes grouping, no escapes,
+// and run directly, never through a shell; that encoder writes its own output file).
+// One encoder per channel (else BASS_ERROR_ALREADY); `proc` must be null.
+// Freeing the channel, or the engine, completes its encoder.
+using ENCODEPROC = void (*)(uint32_t handle, uint32_t channel, const void* buffer, uint32_t length, void* user);
+uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags, ENCODEPROC proc, void* user);
+// Like BASS_Encode_Start with flags 0, for an encoder that writes
+// `outputFile`, which its command line names as one argument: it writes to a
+// temporary file beside it instead, moved over outputFile only when the
+// encoder ended successfully, so a failed or half-written file never appears
+// under that name.
+uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile);
+// Completes the output (handle: the channel or the encoder). False when the
+// output could not be completed; then nothing is left under its name.
+bool BASS_Encode_Stop(uint32_t handle);
+// BASS_ACTIVE_PLAYING while the encoder takes data; BASS_ACTIVE_STOPPED once it failed or was stopped.
+uint32_t BASS_Encode_IsActive(uint32_t handle);
+// What the last encoder that failed on this thread wrote on its error
+// stream (or the reason it failed); empty when none.
+const char* BASS_Encode_GetErrorText();
+
+// WMA files.
+const uint32_t* BASS_WMA_EncodeGetRates(uint32_t freq, uint32_t chans, uint32_t flags);  // bitrates ending in 0; nullptr when none
+uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t flags, uint32_t bitrate, const char* file);
+bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length);
+bool BASS_WMA_EncodeClose(uint32_t handle);

@@ -1,0 +1,84 @@
+// Plays a song's events into a FluidSynth synthesizer at the right samples:
+// keeps the tempo in force (the song's or an override), the position in
+// song time, transposition, and the synthesizer state after a seek.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <fluidsynth.h>
+
+#include "midi/midi_file_reader.h"
+#include "midi/note_transposer.h"
+#include "midi/tempo_map.h"
+
+namespace engine {
+
+class MidiSequencer {
+public:
+    struct Listener {
+        virtual ~Listener() = default;
+        // A tempo event of the song took effect; nothing has been rendered
+        // after it yet. May call SetTempo.
+        virtual void SongTempo(uint32_t microsecondsPerQuarter) = 0;
+        virtual void SongEnded() = 0;
+    };
+
+    // `timing` needs only ticksPerQuarter, tempos and endTick; the events
+    // are attached later, when the song is first rendered or positioned.
+    MidiSequencer(std::shared_ptr<const MidiSong> timing, uint32_t rate);
+    void AttachEvents(std::shared_ptr<const MidiSong> song);
+    bool HasEvents() const { return hasEvents_; }
+
+    // The song's length and the current position, at the song's own tempo.
+    uint64_t LengthFrames() const { return lengthFrames_; }
+    uint64_t PositionFrames() const;
+    bool Ended() const { return ended_; }
+
+    // Moves to a point of the song (frames at its own tempo; needs events).
+    // Sounding notes are dropped and the controllers, programs and the tempo
+    // in force there are restored when rendering resumes.
+    void Seek(uint64_t frame);
+
+    uint32_t Tempo() const { return tempo_; }
+    // Overrides the tempo until the song's next tempo event.
+    void SetTempo(uint32_t microsecondsPerQuarter);
+
+    NoteTransposer& Transposer() { return transposer_; }
+    const NoteTransposer& Transposer() const { return transposer_; }
+    // After the synthesizer was (re)created: bring it to the state of the
+    // current position before rendering on.
+    void RequestRestore() { restorePending_ = true; }
+
+    // Renders up to `frames` stereo frames into `out`, sending the events due
+    // to `synth` (nullptr renders silence). Returns fewer only at the end.
+    uint32_t Render(fluid_synth_t* synth, int16_t* out, uint32_t frames, Listener& listener);
+
+private:
+    double CurrentTick() const;
+    double FrameOf(double tick) const { return anchorFrame_ + (tick - anchorTick_) * framesPerTick_; }
+    void ApplyTempo(uint32_t tempo);
+    void Dispatch(fluid_synth_t* synth, const MidiEvent& e, Listener& listener);
+    void SendChannelMessage(fluid_synth_t* synth, const MidiEvent& e);
+    void SendSysex(fluid_synth_t* synth, const MidiEvent& e);
+    void Restore(fluid_synth_t* synth);
+
+    std::shared_ptr<const MidiSong> song_;
+    TempoMap tempoMap_;
+    uint32_t rate_;
+    uint64_t lengthFrames_ = 0;
+    bool hasEvents_ = false;
+
+    size_t next_ = 0;            // first event not yet sent
+    double anchorTick_ = 0;      // timing since the last tempo change:
+    double anchorFrame_ = 0;     //   tick t sounds at anchorFrame_ + (t - anchorTick_) * framesPerTick_
+    double framesPerTick_ = 0;
+    uint64_t frames_ = 0;        // frames rendered (output time, not song time)
+    uint32_t tempo_ = MIDI_DEFAULT_TEMPO;
+    bool ended_ = false;
+    bool restorePending_ = false;
+    bool inSongTempo_ = false;
+    NoteTransposer transposer_;
+};
+
+}  // namespace engine

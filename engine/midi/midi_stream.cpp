@@ -1,0 +1,170 @@
+#include "midi/midi_stream.h"
+
+#include <algorithm>
+
+#include "engine/audio_engine.h"
+
+namespace engine {
+
+namespace {
+
+// FluidSynth renders in blocks of this many frames and hands them out piecewise.
+constexpr uint32_t kSynthBlockFrames = 64;
+// Length of the fade that ends the sounding notes when the stream is
+// positioned (about 6 ms at 44100 Hz): long enough to avoid a click.
+constexpr uint32_t kSeekFadeFrames = 4 * kSynthBlockFrames;
+
+}  // namespace
+
+MidiStream::MidiStream(uint32_t handle, uint32_t rate, bool decode, std::shared_ptr<const MidiSong> timing)
+    : Channel(handle, rate, 2, decode), timing_(timing), sequencer_(timing, rate) {}
+
+MidiStream::~MidiStream() = default;
+
+int MidiStream::Create(uint32_t handle, std::vector<uint8_t> file, uint32_t rate, bool decode,
+                       std::shared_ptr<SoundFont> font, std::unique_ptr<MidiStream>& stream) {
+    auto timing = std::make_shared<MidiSong>();
+    switch (ReadMidiTiming(file.data(), file.size(), *timing)) {
+    case MidiReadResult::Ok: break;
+    case MidiReadResult::NotMidi:
+    case MidiReadResult::Damaged:
+    case MidiReadResult::Empty: return BASS_ERROR_FILEFORM;
+    case MidiReadResult::TooLarge: return BASS_ERROR_MEM;
+    }
+    stream.reset(new MidiStream(handle, rate, decode, timing));
+    stream->file_ = std::move(file);
+    stream->font_ = std::move(font);
+    return BASS_OK;
+}
+
+int MidiStream::PrepareEvents() {
+    if (sequencer_.HasEvents()) return BASS_OK;
+    auto song = std::make_shared<MidiSong>();
+    if (ReadMidi(file_.data(), file_.size(), *song) != MidiReadResult::Ok) return BASS_ERROR_FILEFORM;
+    sequencer_.AttachEvents(song);
+    timing_ = song;
+    file_ = {};
+    return BASS_OK;
+}
+
+int MidiStream::PrepareSynth() {
+    if (synth_) return BASS_OK;
+    if (int error = PrepareEvents()) return error;
+    synth_.reset(NewSynth(Rate()));
+    if (!synth_) return BASS_ERROR_MEM;
+    LoadFont(synth_.get());
+    ApplyVolume();
+    sequencer_.RequestRestore();
+    return BASS_OK;
+}
+
+int MidiStream::LoadFont(fluid_synth_t* synth) {
+    if (!font_) {
+        fontId_ = -1;
+        return BASS_OK;
+    }
+    const int id = fluid_synth_sfload(synth, font_->Path().c_str(), 1);
+    fontId_ = id == FLUID_FAILED ? -1 : id;
+    return fontId_ < 0 ? BASS_ERROR_FILEFORM : BASS_OK;
+}
+
+void MidiStream::ApplyVolume(float fadeLevel) {
+    const float volume = font_ ? font_->Volume() : 1.0f;
+    if (volume == appliedVolume_ && fadeLevel == appliedFade_) return;
+    appliedVolume_ = volume;
+    appliedFade_ = fadeLevel;
+    double defaultGain = 0.2;
+    fluid_settings_getnum_default(fluid_synth_get_settings(synth_.get()), "synth.gain", &defaultGain);
+    fluid_synth_set_gain(synth_.get(), float(defaultGain * volume * fadeLevel));
+}
+
+int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
+    if (font == font_) return BASS_OK;
+    font_ = std::move(font);
+    appliedVolume_ = -1.0f;
+    if (!synth_) return BASS_OK;
+    const int oldId = fontId_;
+    // Load the new font before dropping the old one; the channels then pick
+    // their presets from the new font without losing their programs.
+    const int result = LoadFont(synth_.get());
+    if (oldId >= 0) fluid_synth_sfunload(synth_.get(), oldId, 1);
+    ApplyVolume();
+    return result;
+}
+
+uint32_t MidiStream::FadeOut(int16_t* out, uint32_t frames) {
+    // The voices' gain steps down once per FluidSynth block, and FluidSynth
+    // ramps each voice smoothly across the block. Reverb and chorus are not
+    // faded: their tails die away by themselves, as after a note-off.
+    uint32_t done = 0;
+    while (done < frames && fadeLeft_ > 0) {
+        if (fadeLeft_ <= kSeekFadeFrames && fadeLeft_ % kSynthBlockFrames == 0)
+            ApplyVolume(float(fadeLeft_ - kSynthBlockFrames) / float(kSeekFadeFrames));
+        const uint32_t toBlockEnd = fadeLeft_ % kSynthBlockFrames ? fadeLeft_ % kSynthBlockFrames : kSynthBlockFrames;
+        const uint32_t n = std::min(toBlockEnd, frames - done);
+        RenderInt16(synth_.get(), out + size_t(done) * 2, n);
+        done += n;
+        fadeLeft_ -= n;
+    }
+    if (fadeLeft_ == 0) {
+        fluid_synth_all_sounds_off(synth_.get(), -1);
+        ApplyVolume();
+    }
+    return done;
+}
+
+uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
+    if (sequencer_.Ended() || frames == 0) return 0;
+    if (PrepareSynth() != BASS_OK) return 0;
+    ApplyVolume();
+    uint32_t done = 0;
+    if (fadeLeft_ > 0) done = FadeOut(out, frames);
+    if (fadeLeft_ == 0) done += sequencer_.Render(synth_.get(), out + size_t(done) * 2, frames - done, *this);
+    synthFrames_ += done;
+    return done;
+}
+
+int MidiStream::SetPositionBytes(uint64_t pos) {
+    if (pos > LengthBytes()) return BASS_ERROR_POSITION;
+    if (int error = PrepareEvents()) return error;
+    if (synth_ && fadeLeft_ == 0 && fluid_synth_get_active_voice_count(synth_.get()) > 0) {
+        // End the fade where FluidSynth's block ends; otherwise the rest of a
+        // block rendered before the notes were silenced would follow at full level.
+        // Gain changes apply from FluidSynth's next block on, so first finish the current one.
+        fadeLeft_ = kSeekFadeFrames + (kSynthBlockFrames - synthFrames_ % kSynthBlockFrames) % kSynthBlockFrames;
+    }
+    sequencer_.Seek(pos / 4);
+    return BASS_OK;
+}
+
+int MidiStream::SendEvent(uint32_t channel, uint32_t event, uint32_t param) {
+    if (event == MIDI_EVENT_TEMPO) {
+        if (param == 0 || param > 0xFFFFFF) return BASS_ERROR_ILLPARAM;
+        sequencer_.SetTempo(param);
+        return BASS_OK;
+    }
+    if (event == MIDI_EVENT_TRANSPOSE) {
+        if (channel > 15 || param < 88 || param > 112) return BASS_ERROR_ILLPARAM;
+        sequencer_.Transposer().SetSemitones(int(channel), int(param) - 100);
+        return BASS_OK;
+    }
+    return BASS_ERROR_ILLTYPE;
+}
+
+uint32_t MidiStream::GetEvent(uint32_t channel, uint32_t event) const {
+    if (event == MIDI_EVENT_TEMPO) return sequencer_.Tempo();
+    if (event == MIDI_EVENT_TRANSPOSE && channel <= 15)
+        return uint32_t(100 + sequencer_.Transposer().Semitones(int(channel)));
+    return 0xFFFFFFFF;
+}
+
+const char* MidiStream::FirstTrackText() {
+    if (PrepareEvents() != BASS_OK) return nullptr;
+    return timing_->hasFirstTrackText ? timing_->firstTrackText.c_str() : nullptr;
+}
+
+void MidiStream::SongTempo(uint32_t tempo) { FireSyncs(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, tempo); }
+
+void MidiStream::SongEnded() { FireSyncs(BASS_SYNC_END, 0, 0); }
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+// A MIDI file as a channel: 16-bit stereo audio rendered by its own FluidSynth
+// synthesizer from the song's events. The file is measured when the stream is
+// made; its events are read and the synthesizer is made only when the stream
+// is first rendered or positioned, so a stream made to measure stays cheap.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/channel.h"
+#include "midi/midi_file_reader.h"
+#include "midi/midi_sequencer.h"
+#include "synth/fluid_settings.h"
+#include "synth/soundfont.h"
+
+namespace engine {
+
+class MidiStream final : public Channel, private MidiSequencer::Listener {
+public:
+    // Returns 0 or an error code; `stream` is set on success.
+    static int Create(uint32_t handle, std::vector<uint8_t> file, uint32_t rate, bool decode,
+                      std::shared_ptr<SoundFont> font, std::unique_ptr<MidiStream>& stream);
+    ~MidiStream() override;
+
+    uint32_t Read(int16_t* out, uint32_t frames) override;
+    bool Ended() const override { return sequencer_.Ended(); }
+    uint64_t LengthBytes() const override { return sequencer_.LengthFrames() * 4; }
+    uint64_t PositionBytes() const override { return sequencer_.PositionFrames() * 4; }
+    int SetPositionBytes(uint64_t pos) override;
+    void PrepareToPlay() override { PrepareSynth(); }
+
+    // MIDI_EVENT_TEMPO and MIDI_EVENT_TRANSPOSE. Returns 0 or an error code.
+    int SendEvent(uint32_t channel, uint32_t event, uint32_t param);
+    // 0xFFFFFFFF for events it does not report.
+    uint32_t GetEvent(uint32_t channel, uint32_t event) const;
+
+    const std::shared_ptr<SoundFont>& Font() const { return font_; }
+    // Switches the font; a playing stream sounds with the new one at once.
+    int SetFont(std::shared_ptr<SoundFont> font);
+
+    const char* FirstTrackText();
+    bool HasSynth() const { return synth_ != nullptr; }
+
+private:
+    MidiStream(uint32_t handle, uint32_t rate, bool decode, std::shared_ptr<const MidiSong> timing);
+    int PrepareEvents();
+    int PrepareSynth();
+    int LoadFont(fluid_synth_t* synth);
+    // Sets the synthesizer's gain from the font's volume, times a fade level.
+    void ApplyVolume(float fadeLevel = 1.0f);
+    uint32_t FadeOut(int16_t* out, uint32_t frames);
+
+    void SongTempo(uint32_t tempo) override;
+    void SongEnded() override;
+
+    std::vector<uint8_t> file_;  // kept until the events are read
+    std::shared_ptr<const MidiSong> timing_;
+    MidiSequencer sequencer_;
+    std::shared_ptr<SoundFont> font_;
+    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> synth_;
+    int fontId_ = -1;
+    float appliedVolume_ = -1.0f;
+    float appliedFade_ = 1.0f;
+    uint32_t fadeLeft_ = 0;  // frames of the old sound still to fade out after a seek
+    uint64_t synthFrames_ = 0;  // frames the synthesizer has rendered
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "output/output_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/audio_engine.h"
+
+namespace engine {
+
+namespace {
+constexpr uint16_t kDeviceFrames = 1024;  // about 23 ms at 44100 Hz
+}
+
+int OutputDevice::Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out) {
+    if (device < -1 || device == 0) return BASS_ERROR_DEVICE;
+    // SIGINT and SIGTERM belong to the program; SDL would swallow them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return BASS_ERROR_DRIVER;
+
+    const char* name = nullptr;
+    if (device > 0) {
+        if (device > SDL_GetNumAudioDevices(0)) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return BASS_ERROR_DEVICE;
+        }
+        name = SDL_GetAudioDeviceName(device - 1, 0);
+    }
+
+    std::unique_ptr<OutputDevice> self(new OutputDevice());
+    SDL_AudioSpec want{};
+    want.freq = int(rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    want.callback = &OutputDevice::Callback;
+    want.userdata = self.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware needs.
+    self->device_ = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    if (self->device_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return BASS_ERROR_DRIVER;
+    }
+    self->rate_ = rate;
+    self->scratch_.resize(size_t(have.samples) * 2);
+    self->sum_.resize(size_t(have.samples) * 2);
+    SDL_PauseAudioDevice(self->device_, 0);
+    out = std::move(self);
+    return BASS_OK;
+}
+
+OutputDevice::~OutputDevice() {
+    // Waits for a running callback to finish.
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void OutputDevice::Start(std::shared_ptr<Channel> channel) {
+    std::lock_guard lock(mutex_);
+    if (std::find(playing_.begin(), playing_.end(), channel) == playing_.end()) playing_.push_back(std::move(channel));
+}
+
+void OutputDevice::Remove(const Channel* channel) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(playing_, [&](const auto& c) { return c.get() == channel; });
+}
+
+void OutputDevice::RemoveAll() {
+    std::lock_guard lock(mutex_);
+    playing_.clear();
+}
+
+void OutputDevice::Callback(void* self, Uint8* stream, int length) {
+    static_cast<OutputDevice*>(self)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
+}
+
+void OutputDevice::Mix(int16_t* out, uint32_t frames) {
+    {
+        std::lock_guard lock(mutex_);
+        snapshot_ = playing_;
+    }
+    if (scratch_.size() < size_t(frames) * 2) {
+        scratch_.resize(size_t(frames) * 2);
+        sum_.resize(size_t(frames) * 2);
+    }
+    std::fill(sum_.begin(), sum_.begin() + ptrdiff_t(frames) * 2, 0);
+    for (const auto& channel : snapshot_) {
+        uint32_t got = 0;
+        {
+            std::lock_guard lock(channel->mutex);
+            // Paused or stopped since the snapshot was taken.
+            if (channel->state != PlayState::Playing) continue;
+            got = channel->Read(scratch_.data(), frames);
+            if (got < frames && channel->Ended()) channel->state = PlayState::Stopped;
+        }
+        if (channel->state == PlayState::Stopped) Remove(channel.get());
+        for (size_t i = 0; i < size_t(got) * 2; ++i) sum_[i] += scratch_[i];
+    }
+    snapshot_.clear();  // a freed channel is destroyed here, not kept until the next callback
+    for (size_t i = 0; i < size_t(frames) * 2; ++i) out[i] = int16_t(std::clamp(sum_[i], -32768, 32767));
+}
+
+}  // namespace engine

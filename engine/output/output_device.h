@@ -1,0 +1,43 @@
+// The audio output: an SDL2 device whose callback thread renders and mixes
+// every playing channel.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "core/channel.h"
+
+namespace engine {
+
+class OutputDevice {
+public:
+    // device -1 is the system's default output, n >= 1 the n-th device.
+    // Returns 0 or an error code.
+    static int Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out);
+    ~OutputDevice();
+
+    // The channel is rendered from the next callback on (state Playing).
+    void Start(std::shared_ptr<Channel> channel);
+    // The channel is no longer rendered after the current callback.
+    void Remove(const Channel* channel);
+    void RemoveAll();
+
+private:
+    OutputDevice() = default;
+    static void Callback(void* self, Uint8* stream, int length);
+    void Mix(int16_t* out, uint32_t frames);
+
+    SDL_AudioDeviceID device_ = 0;
+    uint32_t rate_ = 0;
+    std::mutex mutex_;  // guards playing_
+    std::vector<std::shared_ptr<Channel>> playing_;
+    // Used by the callback thread only.
+    std::vector<std::shared_ptr<Channel>> snapshot_;
+    std::vector<int16_t> scratch_;
+    std::vector<int32_t> sum_;
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#include "synth/fluid_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace engine {
+
+void FluidSynthDeleter::operator()(fluid_synth_t* synth) const {
+    if (!synth) return;
+    fluid_settings_t* settings = fluid_synth_get_settings(synth);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+}
+
+fluid_synth_t* NewSynth(double rate) {
+    SilenceFluidSynthLog();
+    fluid_settings_t* settings = new_fluid_settings();
+    if (!settings) return nullptr;
+    fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    // Every stream serialises its own calls, so FluidSynth's lock is redundant.
+    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    // Samples are read when a preset is first used: quick start with large fonts.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (!synth) delete_fluid_settings(settings);
+    return synth;
+}
+
+void SilenceFluidSynthLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void RenderInt16(fluid_synth_t* synth, int16_t* out, uint32_t frames) {
+    constexpr uint32_t kChunk = 1024;
+    float buffer[kChunk * 2];
+    while (frames > 0) {
+        const uint32_t n = std::min(frames, kChunk);
+        fluid_synth_write_float(synth, int(n), buffer, 0, 2, buffer, 1, 2);
+        for (uint32_t i = 0; i < n * 2; ++i)
+            out[i] = int16_t(std::lrint(std::clamp(buffer[i] * 32767.0f, -32768.0f, 32767.0f)));
+        out += n * 2;
+        frames -= n;
+    }
+}
+
+}  // namespace engine

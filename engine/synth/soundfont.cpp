@@ -1,0 +1,35 @@
+#include "synth/soundfont.h"
+
+#include <memory>
+
+#include "engine/audio_engine.h"
+#include "synth/fluid_settings.h"
+
+namespace engine {
+
+int SoundFont::Open(const std::string& path, std::shared_ptr<SoundFont>& font) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BASS_ERROR_FILEOPEN;
+    if (!fluid_is_soundfont(path.c_str())) return BASS_ERROR_FILEFORM;
+    // Loading the preset structure (not the samples) rejects damaged files now
+    // rather than silently at the first note.
+    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> probe(NewSynth(44100));
+    if (!probe) return BASS_ERROR_MEM;
+    if (fluid_synth_sfload(probe.get(), path.c_str(), 0) == FLUID_FAILED) return BASS_ERROR_FILEFORM;
+
+    auto f = std::make_shared<SoundFont>();
+    f->path_ = path;
+    f->device_ = st.st_dev;
+    f->inode_ = st.st_ino;
+    f->size_ = st.st_size;
+    f->modified_ = st.st_mtim;
+    font = std::move(f);
+    return BASS_OK;
+}
+
+bool SoundFont::SameFile(const struct stat& st) const {
+    return device_ == st.st_dev && inode_ == st.st_ino && size_ == st.st_size &&
+           modified_.tv_sec == st.st_mtim.tv_sec && modified_.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+}  // namespace engine

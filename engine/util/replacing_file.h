@@ -1,0 +1,55 @@
+// A file written under a temporary name beside its target and renamed over
+// the target only once complete, so the target is either the old file or the
+// whole new one, never a partial write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace engine {
+
+// True when `path` is a folder or ends in '/'. A replacing file cannot be made
+// for it: the temporary file would land beside the folder (or inside it) and
+// the rename at the end would fail, so writers refuse such a path up front.
+bool IsFolderPath(const std::string& path);
+
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string targetPath);
+    ~ReplacingFile();  // removes the temporary file unless committed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary file; false if the target's folder is not writable.
+    bool Open();
+    // For output another program writes: creates the temporary file and
+    // closes it again, so that its name can be handed on. Commit renames it.
+    bool Reserve();
+    const std::string& TemporaryPath() const { return temporary_; }
+    // The open temporary file's descriptor, for writers that bypass stdio;
+    // -1 when none is open. Not to be mixed with Write on the same file.
+    int Descriptor() const;
+    bool Write(const void* data, size_t size);
+    bool WriteZeros(size_t size);
+    // Overwrites bytes already written (a header completed at the end) and
+    // goes on appending after them.
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
+    // Closes the temporary file, keeping it for Commit; false if data
+    // buffered until now could not be written.
+    bool Close();
+    // Closes the temporary file and renames it over the target.
+    bool Commit();
+    // Closes and removes the temporary file; the target stays as it was.
+    void Discard();
+
+private:
+
+    std::string target_;
+    std::string temporary_;
+    std::FILE* file_ = nullptr;
+    bool ok_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// SIGTERM and SIGINT end the program as closing its window does, and stop a
+// conversion of the benchmark converter; neither leaves a file behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "tests/support/midi_builder.h"
+#include "tests/support/sf2_builder.h"
+
+namespace {
+
+constexpr int Patience = 20000;  // ms; only a guard against hanging
+
+class TerminationSignal : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(programFolder.isValid() && runtimeFolder.isValid() && temporaryFolder.isValid());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+        // The run's working folder appears here, so the test can see it come and go.
+        environment.insert(QStringLiteral("TMPDIR"), temporaryFolder.path());
+    }
+    void TearDown() override {
+        if (run.state() != QProcess::NotRunning) {
+            run.kill();
+            run.waitForFinished();
+        }
+    }
+
+    void Start(const QString& program, const QStringList& arguments) {
+        run.setProcessEnvironment(environment);
+        run.setWorkingDirectory(programFolder.path());
+        run.start(program, arguments);
+        ASSERT_TRUE(run.waitForStarted());
+    }
+    // The run has made its working copy of a MIDI file (or, with `file`
+    // empty, its working folder).
+    bool WaitForWorkingFolder(const QString& file = QString()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < Patience && run.state() == QProcess::Running) {
+            for (const QString& folder : QDir(temporaryFolder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (file.isEmpty() || QFile::exists(QDir(temporaryFolder.path()).filePath(folder + '/' + file)))
+                    return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    void Signal() { ASSERT_EQ(::kill(pid_t(run.processId()), GetParam()), 0); }
+    QStringList LeftInTemporaryFolder() const {
+        return QDir(temporaryFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir programFolder, runtimeFolder, temporaryFolder;
+    QProcessEnvironment environment;
+    QProcess run;
+};
+
+TEST_P(TerminationSignal, EndsTheProgramAsClosingItsWindowWould) {
+    Start(QStringLiteral(TONVALE_EXECUTABLE), {});
+    ASSERT_TRUE(WaitForWorkingFolder()) << run.readAllStandardError().toStdString();
+    Signal();
+    ASSERT_TRUE(run.waitForFinished(Patience)) << "the signal was ignored";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
+}
+
+TEST_P(TerminationSignal, StopsAConversionAndLeavesNoOutput) {
+    const QString font = QDir(programFolder.path()).filePath(QStringLiteral("sine.sf2"));
+    const QString song = QDir(programFolder.path()).filePath(QStringLiteral("long.mid"));
+    ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(font.toStdString()));
+    // Two hours of notes: far longer than the test waits.
+    testsupport::MidiFile midi(1, 480);
+    auto& track = midi.AddTrack();
+    for (uint32_t beat = 0; beat < 14400; ++beat) track.At(beat * 480).Note(0, uint8_t(60 + beat % 12), 100, 400);
+    midi.Write(song.toStdString());
+
+    Start(QStringLiteral(TONVALE_RENDER_MIDI),
+          {QStringLiteral("--font"), font, QStringLiteral("--out"), QStringLiteral("out.wav"), song});
+    ASSERT_TRUE(WaitForWorkingFolder(QStringLiteral("temp.mid"))) << run.readAllStandardError().toStdString();
+    Signal();
+    ASSERT_TRUE(run.waitForFinished(Patience)) << "the signal was ignored";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(run.readAllStandardError().contains("interrupted"));
+    const QStringList left = QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList({QStringLiteral("long.mid"), QStringLiteral("sine.sf2")}));
+    EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInt, TerminationSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+}  // namespace

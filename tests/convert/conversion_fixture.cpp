@@ -1,0 +1,90 @@
+#include "tests/convert/conversion_fixture.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include "tests/support/sf2_builder.h"
+
+namespace apptest {
+
+namespace {
+void Pick(QComboBox* list, const QString& item) {
+    const int index = list->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    list->setCurrentIndex(index);
+}
+}  // namespace
+
+void ConversionFixture::SetUp() {
+    ASSERT_TRUE(folder.isValid());
+    CreateForm();
+    progress = std::make_unique<TForm3>();
+    Form1 = form.get();
+    Form3 = progress.get();
+    AppDir = folder.path() + QLatin1Char('/');
+    TempMidiFile = AppDir + QStringLiteral("temp.mid");
+    const QString font = AppDir + QStringLiteral("sine.sf2");
+    ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(font.toStdString()));
+    form->LoadSoundFont(font);
+    ASSERT_NE(CurrentFont, 0u);
+}
+
+void ConversionFixture::TearDown() {
+    Form3 = nullptr;
+    Form1 = nullptr;
+    progress.reset();
+    MainWindowFixture::TearDown();
+}
+
+QString ConversionFixture::WriteSong(testsupport::MidiFile midi, const QString& name) {
+    const QString path = Path(name);
+    midi.Write(path.toStdString());
+    return path;
+}
+
+void ConversionFixture::Convert(const QString& format, const QString& output, const QString& source) {
+    TargetFormat = format;
+    form->ConvertFile(output, source, format);
+}
+
+void ConversionFixture::SetWav(const QString& rate, bool stereo) {
+    Pick(form->ComboBox2, rate);
+    (stereo ? form->RadioButton9 : form->RadioButton10)->setChecked(true);
+}
+
+void ConversionFixture::SetMp3(const QString& rate, const QString& bitrate, bool stereo) {
+    Pick(form->ComboBox5, rate);
+    form->ComboBox5Change(form->ComboBox5);
+    Pick(form->ComboBox6, bitrate);
+    form->ComboBox6Change(form->ComboBox6);
+    (stereo ? form->RadioButton3 : form->RadioButton4)->setChecked(true);
+}
+
+void ConversionFixture::SetWma(const QString& rate, bool stereo) {
+    Pick(form->ComboBox7, rate);
+    form->ComboBox7Change(form->ComboBox7);
+    (stereo ? form->RadioButton5 : form->RadioButton6)->setChecked(true);
+}
+
+void ConversionFixture::SetOgg(const QString& rate, bool stereo, int quality) {
+    Pick(form->ComboBox10, rate);
+    (stereo ? form->RadioButton11 : form->RadioButton12)->setChecked(true);
+    form->ThinTrackBar3->setValue(quality);
+}
+
+void ConversionFixture::StartBatchWindow() {
+    form->setEnabled(false);
+    Form3->show();
+    // The test itself plays the batch loop.
+    Form3->Timer1->stop();
+}
+
+void ConversionFixture::CancelAtOnce() {
+    QTimer::singleShot(0, Form3->BitBtn1, [] { Form3->BitBtn1->click(); });
+}
+
+QStringList ConversionFixture::FolderEntries() const {
+    return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace apptest

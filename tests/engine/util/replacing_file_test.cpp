@@ -1,0 +1,92 @@
+// Writing through a temporary file: the target is the old file or the whole
+// new one, and no temporary file outlives the writer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/scratch_folder.h"
+#include "util/replacing_file.h"
+
+namespace {
+
+using engine::ReplacingFile;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(IsFolderPath, RefusesFoldersAndPathsThatEndInASeparator) {
+    testsupport::ScratchFolder folder;
+    std::filesystem::create_directory(folder.Path("sub"));
+    WriteAll(folder.Path("plain"), "x");
+    const struct {
+        std::string path;
+        bool folder;
+    } cases[] = {
+        {"", true},
+        {folder.Path("sub"), true},
+        {folder.Path("sub/"), true},
+        {folder.Path("new/"), true},
+        {folder.Path("plain"), false},
+        {folder.Path("missing.wav"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::IsFolderPath(c.path), c.folder) << '"' << c.path << '"';
+}
+
+TEST(ReplacingFileTest, CommitReplacesTheTargetWithWhatWasWritten) {
+    testsupport::ScratchFolder folder;
+    const std::string target = folder.Path("out.bin");
+    WriteAll(target, "old content");
+    {
+        ReplacingFile file(target);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.WriteAt(0, "N", 1));
+        EXPECT_EQ(ReadAll(target), "old content");
+        EXPECT_EQ(folder.Entries().size(), 2u);  // the target and the temporary file
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(ReadAll(target), "New");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+TEST(ReplacingFileTest, WritesThroughTheDescriptorAreKeptByCloseAndCommit) {
+    testsupport::ScratchFolder folder;
+    const std::string target = folder.Path("out.bin");
+    ReplacingFile file(target);
+    ASSERT_TRUE(file.Open());
+    ASSERT_GE(file.Descriptor(), 0);
+    ASSERT_EQ(write(file.Descriptor(), "direct", 6), 6);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(file.Descriptor(), -1);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadAll(target), "direct");
+}
+
+TEST(ReplacingFileTest, DiscardOrDestructionLeavesTheOldTargetAndNoTemporaryFile) {
+    testsupport::ScratchFolder folder;
+    const std::string target = folder.Path("out.bin");
+    WriteAll(target, "old");
+    {
+        ReplacingFile discarded(target);
+        ASSERT_TRUE(discarded.Open());
+        ASSERT_TRUE(discarded.Write("new", 3));
+        discarded.Discard();
+        EXPECT_FALSE(discarded.Commit());
+    }
+    {
+        ReplacingFile abandoned(target);
+        ASSERT_TRUE(abandoned.Open());
+        ASSERT_TRUE(abandoned.Write("new", 3));
+    }
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+}  // namespace

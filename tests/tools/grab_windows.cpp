@@ -1,0 +1,38 @@
+// Saves a picture of every page of the main window and of the other three
+// windows, as the program lays them out, for looking at the design:
+//   grab_windows OUTPUT_FOLDER
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/application.h"
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "convert/overwrite_prompt.h"
+#include "convert/progress_window.h"
+#include "ui/about_window.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Tonvale Midi to Audio Converter"));
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath(QStringLiteral("."));
+
+    CreateForms();
+    Form1->show();
+    QTimer::singleShot(300, [&] {
+        for (int page = 0; page < Form1->PageControl1->count(); ++page) {
+            Form1->PageControl1->setCurrentIndex(page);
+            Form1->grab().save(out.filePath(QStringLiteral("main_page%1.png").arg(page)));
+        }
+        Form2->grab().save(out.filePath(QStringLiteral("overwrite_prompt.png")));
+        Form3->grab().save(out.filePath(QStringLiteral("progress_window.png")));
+        Form4->grab().save(out.filePath(QStringLiteral("about_window.png")));
+        Form1->close();
+        app.quit();
+    });
+    app.exec();
+    DestroyForms();
+    return 0;
+}
