@@ -1,6 +1,10 @@
 // Process entry: one running copy, the application object and its title,
-// the four windows, the message loop.
+// the four windows, the message loop. Files named on the command line join
+// the source list, of this copy or of the one already running.
+#include <QTimer>
+
 #include "app/application.h"
+#include "app/file_hand_over.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
@@ -8,9 +12,17 @@
 #include "ui/help/html_help_unit.h"
 
 int main(int argc, char** argv) {
-    // A second copy ends at once, before it has shown or touched anything.
-    SingleInstanceGuard instance(QStringLiteral("29lufbctrnxgrhyc"));
-    if (instance.AnotherInstanceRuns()) return 0;
+    const QString instanceName = QStringLiteral("29lufbctrnxgrhyc");
+    const QString handOverSocket = SingleInstanceGuard::HandOverSocketPath(instanceName);
+    // A second copy ends at once, before it has shown anything; its files go
+    // to the running copy.
+    SingleInstanceGuard instance(instanceName);
+    if (instance.AnotherInstanceRuns()) {
+        QCoreApplication core(argc, argv);
+        const QStringList files = FileArguments(QCoreApplication::arguments());
+        if (!files.isEmpty()) HandOverFiles(handOverSocket, files);
+        return 0;
+    }
 
     TApplication app(argc, argv);
     TApplication::SetTitle(QStringLiteral("Tonvale Midi to Audio Converter"));
@@ -25,16 +37,25 @@ int main(int argc, char** argv) {
     OnTerminationSignal(&app, [] {
         if (Form1) Form1->close();
     });
+    // Listening before the windows exist: a second copy started meanwhile waits in the queue.
+    FileHandOverServer handOver(handOverSocket);
 
     // Help is ready before the first window and taken down after the last.
     HtmlHelpUnit helpUnit;
 
     CreateForms();
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
+    QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, Form1, [](const QStringList& names) {
+        Form1->AddHandedOverFiles(names);
+        Form1->raise();
+        Form1->activateWindow();
+    });
 
     int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
         Form1->show();
+        const QStringList files = FileArguments(QCoreApplication::arguments());
+        if (!files.isEmpty()) QTimer::singleShot(0, Form1, [files] { Form1->AddHandedOverFiles(files); });
         result = app.exec();
     }
     DestroyForms();

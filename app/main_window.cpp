@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/forms.h"
+#include "convert/progress_window.h"
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
@@ -59,6 +61,12 @@ void TForm1::CreateStatusPanels() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A batch is cancelled first; one still winding down closes the window
+    // when it has ended.
+    if (Form3 && Form3->HoldMainWindowClose()) {
+        event->ignore();
+        return;
+    }
     // Whatever the close handler runs into, the window closes and the
     // program ends.
     try {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QTimer;
+class QTreeWidgetItem;
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
@@ -35,6 +36,40 @@ public:
 
     // Source list (sources/)
     void CheckBox3Click(QObject* Sender);
+    // Adds files: from the open dialog, or, when Sender is ListView1, the
+    // names already in OpenDialog1.Files (the hand-over list).
+    void BitBtn2Click(QObject* Sender);
+    void BitBtn3Click(QObject* Sender);  // Remove (the checked rows)
+    void BitBtn4Click(QObject* Sender);  // Remove all
+    void BitBtn5Click(QObject* Sender);  // Check all
+    void BitBtn6Click(QObject* Sender);  // Uncheck all
+    void BitBtn7Click(QObject* Sender);  // Invert
+    void ListView1ColumnClick(QObject* Sender, int Column);
+    void ListView1Compare(QObject* Sender, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2, int Data,
+                          int& Compare);
+    void ListView1Change(QObject* Sender, QTreeWidgetItem* Item);
+    void UpdateConvertButton();
+    // A MIDI file's playing length in whole seconds, as milliseconds; -1 when
+    // the engine cannot open it.
+    int32_t MidiLengthMs(const QString& path);
+    // "nn:ss", or "hh:nn:ss" from one hour on, with the locale's time
+    // separator; "--:--" for a negative (unknown) length.
+    QString FormatMs(int32_t ms);
+    // Names from outside (the command line, a second copy of the program):
+    // existing MIDI files join the list as a drop on the files page does.
+    void AddHandedOverFiles(const QStringList& names);
+    TOpenDialog OpenDialog1;
+
+    // Batch and destination (convert/)
+    void BitBtn9Click(QObject* Sender);  // Convert
+    void QueueCheckedFiles();
+    void StartBatch();
+    QString MakeOutputPath(const QString& sourcePath);
+    // The folder picker; true and the folder's path when one was chosen.
+    bool BrowseForFolder(const QString& title, QString& path);
+    void RadioButton1Click(QObject* Sender);
+    void RadioButton2Click(QObject* Sender);
+    void BitBtn1Click(QObject* Sender);  // destination Browse
 
     // Settings file (settings/)
     void LoadSettings();

@@ -1,10 +1,28 @@
 // Which control event runs which handler. Qt's signals stand in for the
 // toolkit's side effects: `toggled` for check boxes (user or code),
 // `activated` for lists (the user only), `valueChanged` for track bars.
+#include <QHeaderView>
+
 #include "app/main_window.h"
 
 void TForm1::ConnectHandlers() {
     connect(CheckBox3, &QCheckBox::toggled, this, [this] { CheckBox3Click(CheckBox3); });
+
+    // Source list and batch.
+    for (auto [button, handler] :
+         {std::pair{BitBtn2, &TForm1::BitBtn2Click}, std::pair{BitBtn3, &TForm1::BitBtn3Click},
+          std::pair{BitBtn4, &TForm1::BitBtn4Click}, std::pair{BitBtn5, &TForm1::BitBtn5Click},
+          std::pair{BitBtn6, &TForm1::BitBtn6Click}, std::pair{BitBtn7, &TForm1::BitBtn7Click},
+          std::pair{BitBtn9, &TForm1::BitBtn9Click}, std::pair{BitBtn1, &TForm1::BitBtn1Click}})
+        connect(button, &QPushButton::clicked, this, [this, button, handler] { (this->*handler)(button); });
+    ListView1->header()->setSectionsClickable(true);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { ListView1ColumnClick(ListView1, column); });
+    connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { ListView1Change(ListView1, row); });
+    connect(ListView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* row) { ListView1Change(ListView1, row); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(RadioButton1); });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(RadioButton2); });
 
     // A radio button runs its handler when it is turned on, not off.
     connect(RadioButton7, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton7Click(RadioButton7); });

@@ -3,10 +3,10 @@
 QString AppDir;
 QString TempMidiFile;
 
-SortedStringList KnownFiles;
+SortedStringList KnownFiles = SortedStringList::Paths();
 SortedStringList SettingsLines;
-SortedStringList ConvertQueue;
-SortedStringList CreatedFiles;
+SortedStringList ConvertQueue = SortedStringList::Paths();
+SortedStringList CreatedFiles = SortedStringList::Paths();
 
 std::atomic<uint32_t> MainStream{0};
 std::atomic<uint32_t> SourceStream{0};

@@ -16,9 +16,10 @@
 extern QString AppDir;        // folder of the executable, ending in a separator
 extern QString TempMidiFile;  // AppDir + "temp.mid": working copy of the file played or converted
 
-// Sorted lists without duplicates, letter case aside.
+// Sorted lists without duplicates, ordered letter case aside. Paths are
+// case-sensitive here: the path lists take /x/A.mid and /x/a.mid as two.
 extern SortedStringList KnownFiles;     // full paths of the source list's rows
-extern SortedStringList SettingsLines;  // lines of the settings file
+extern SortedStringList SettingsLines;  // lines of the settings file, duplicates letter case aside
 extern SortedStringList ConvertQueue;   // source paths of the batch
 extern SortedStringList CreatedFiles;   // destinations the running batch has begun to write
 

@@ -13,6 +13,12 @@ QString SingleInstanceGuard::LockFilePath(const QString& name) {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2.lock").arg(name).arg(getuid()));
 }
 
+QString SingleInstanceGuard::HandOverSocketPath(const QString& name) {
+    QString path = LockFilePath(name);
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".socket");
+}
+
 SingleInstanceGuard::SingleInstanceGuard(const QString& name) {
     // Close-on-exec: the encoders the program starts must not keep the lock
     // alive after the program has ended.

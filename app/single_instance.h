@@ -19,6 +19,8 @@ public:
     bool AnotherInstanceRuns() const { return another_instance_; }
 
     static QString LockFilePath(const QString& name);
+    // The local socket on which the running copy takes files from a second one.
+    static QString HandOverSocketPath(const QString& name);
 
 private:
     int fd_ = -1;

@@ -29,9 +29,9 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     TempMidiFile = (workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : AppDir) + QStringLiteral("temp.mid");
 
-    KnownFiles = SortedStringList();
+    KnownFiles = SortedStringList::Paths();
     SettingsLines = SortedStringList();
-    ConvertQueue = SortedStringList();
+    ConvertQueue = SortedStringList::Paths();
 
     // Enlarging is allowed, shrinking below the designed size is not.
     setMinimumHeight(height());

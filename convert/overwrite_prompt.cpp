@@ -1,6 +1,68 @@
 #include "convert/overwrite_prompt.h"
 
+#include <QCloseEvent>
+#include <cstdio>
+
+#include "app/application.h"
+
+#include "convert/window_centring.h"
+
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(BitBtn3); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(BitBtn4); });
+}
+
+int TForm2::Ask(const QString& fileName) {
+    Label2->setText(fileName);
+    if (TApplication::Unattended()) {
+        // No one to answer: the cautious answer, said on standard error.
+        std::fprintf(stderr, "%s: %s exists; skipped\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(fileName));
+        Tag = 2;
+        return Tag;
+    }
+    // No answer yet for this file: the last file's answer must not apply to
+    // it when the prompt is closed some other way.
+    Tag = -1;
+    exec();
+    return Tag;
+}
+
+void TForm2::Answer(int code) {
+    Tag = code;
+    accept();
+}
+
+void TForm2::BitBtn1Click(QObject* /*Sender*/) { Answer(0); }
+void TForm2::BitBtn2Click(QObject* /*Sender*/) { Answer(1); }
+void TForm2::BitBtn3Click(QObject* /*Sender*/) { Answer(2); }
+void TForm2::BitBtn4Click(QObject* /*Sender*/) { Answer(3); }
+
+void TForm2::FormShow(QObject* /*Sender*/) { CentreOnMainWindow(*this); }
+
+void TForm2::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) { CanClose = Tag != -1; }
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow(this);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TForm2::reject() {
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (canClose) QDialog::reject();
 }

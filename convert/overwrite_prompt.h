@@ -1,5 +1,6 @@
 // The overwrite prompt: asks whether an existing destination file is
 // overwritten. A small tool window; its buttons take no focus by tabbing.
+// It closes only through one of its four buttons.
 #pragma once
 
 #include <QDialog>
@@ -13,4 +14,24 @@ public:
 
     // The user's last answer: -1 none yet, 0 Overwrite, 1 Overwrite all, 2 Skip, 3 Skip all.
     int Tag = 0;
+
+    // Shows the prompt for one destination file name and waits for a button;
+    // in a run without a user, answers Skip at once.
+    int Ask(const QString& fileName);
+
+    void BitBtn1Click(QObject* Sender);  // Overwrite
+    void BitBtn2Click(QObject* Sender);  // Overwrite all
+    void BitBtn3Click(QObject* Sender);  // Skip
+    void BitBtn4Click(QObject* Sender);  // Skip all
+    void FormShow(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Escape, like the frame's close button, needs an answer first.
+    void reject() override;
+
+private:
+    void Answer(int code);
 };

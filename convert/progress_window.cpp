@@ -7,6 +7,8 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "convert/overwrite_prompt.h"
+#include "convert/window_centring.h"
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setupUi(this);
@@ -15,16 +17,14 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
     FormCreate(this);
 }
 
-void TForm3::FormCreate(QObject* /*Sender*/) { CreatedFiles = SortedStringList(); }
+void TForm3::FormCreate(QObject* /*Sender*/) { CreatedFiles = SortedStringList::Paths(); }
 
 void TForm3::FormShow(QObject* /*Sender*/) {
-    // Centred on the main window, outer sizes, halves rounded toward zero.
-    const QRect main = Form1->frameGeometry();
-    const QRect own = frameGeometry();
-    move(main.left() + main.width() / 2 - own.width() / 2, main.top() + main.height() / 2 - own.height() / 2);
+    CentreOnMainWindow(*this);
     ProgressBar1->setValue(0);
     Label1->clear();
     Label2->clear();
@@ -38,7 +38,22 @@ void TForm3::BitBtn1Click(QObject* /*Sender*/) {
     close();
 }
 
-void TForm3::FormClose(QObject* /*Sender*/) { Form1->setEnabled(true); }
+// A window closed before its first tick (Cancel, the frame) starts no batch.
+void TForm3::FormClose(QObject* /*Sender*/) {
+    Timer1->stop();
+    Form1->setEnabled(true);
+}
+
+bool TForm3::HoldMainWindowClose() {
+    if (!isVisible() && !batchRunning_) return false;
+    // The main window's close would free the engine under the conversion:
+    // it waits until the conversion has wound down.
+    CancelRequested = 1;
+    if (Form2 && Form2->isVisible()) Form2->BitBtn4Click(Form2->BitBtn4);
+    close();
+    closeMainWindowAfterBatch_ = batchRunning_;
+    return batchRunning_;
+}
 
 void TForm3::DeleteCreatedFiles() {
     // A file that cannot be deleted is left; the others still go.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include "ui_progress_window.h"
 
@@ -23,9 +24,26 @@ public:
     // Deletes every file the running batch has begun to write.
     void DeleteCreatedFiles();
 
+    // The batch: the first tick of Timer1 runs the whole of it.
+    void Timer1Timer(QObject* Sender);
+    void RunBatch();
+    // The main window is closing: cancels a started or running batch. True
+    // while a conversion still winds down; the batch then closes the main
+    // window itself when it has ended.
+    bool HoldMainWindowClose();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Escape is the Cancel button.
     void reject() override;
+
+private:
+    // Converts ConvertQueue's files in turn; false when the batch was cancelled.
+    // Each file that could not be converted adds a line to `failures`.
+    bool ConvertQueuedFiles(QStringList& failures);
+    void ReportEnd(const QStringList& failures);
+
+    bool batchRunning_ = false;
+    bool closeMainWindowAfterBatch_ = false;
 };

@@ -13,12 +13,18 @@ int SortedStringList::Compare(const QString& a, const QString& b) {
     return collator.compare(a, b);
 }
 
+int SortedStringList::Order(const QString& a, const QString& b) const {
+    const int order = Compare(a, b);
+    if (order != 0 || identity_ == Identity::LetterCaseAside) return order;
+    return a.compare(b, Qt::CaseSensitive);
+}
+
 int SortedStringList::LowerBound(const QString& text) const {
     int low = 0;
     int high = Count();
     while (low < high) {
         const int mid = (low + high) / 2;
-        if (Compare(items_[mid], text) < 0)
+        if (Order(items_[mid], text) < 0)
             low = mid + 1;
         else
             high = mid;
@@ -28,12 +34,12 @@ int SortedStringList::LowerBound(const QString& text) const {
 
 bool SortedStringList::Add(const QString& text) {
     const int at = LowerBound(text);
-    if (at < Count() && Compare(items_[at], text) == 0) return false;
+    if (at < Count() && Order(items_[at], text) == 0) return false;
     items_.insert(at, text);
     return true;
 }
 
 int SortedStringList::IndexOf(const QString& text) const {
     const int at = LowerBound(text);
-    return at < Count() && Compare(items_[at], text) == 0 ? at : -1;
+    return at < Count() && Order(items_[at], text) == 0 ? at : -1;
 }

@@ -1,7 +1,10 @@
-// A list of texts kept in ascending order and free of duplicates, both judged
-// by a fixed (English) collation without regard to letter case: two paths that
-// differ only in letter case are one entry, and "ComboBox1=0" sorts before
-// "ComboBox10=1" (punctuation before digits). Lookups are binary searches.
+// A list of texts kept in ascending order by a fixed (English) collation
+// without regard to letter case: "ComboBox1=0" sorts before "ComboBox10=1"
+// (punctuation before digits). Duplicates are ignored; what counts as one
+// depends on the list: texts equal letter case aside, or (for paths, which
+// are case-sensitive here) only texts equal character for character, the
+// letter-case variants then standing side by side in a fixed order.
+// Lookups are binary searches.
 #pragma once
 
 #include <QString>
@@ -9,6 +12,11 @@
 
 class SortedStringList {
 public:
+    enum class Identity { LetterCaseAside, Exact };
+    explicit SortedStringList(Identity identity = Identity::LetterCaseAside) : identity_(identity) {}
+    // A list of file paths: ordered letter case aside, identical only when equal.
+    static SortedStringList Paths() { return SortedStringList(Identity::Exact); }
+
     // Puts the text into its sorted place; false (and no change) when an
     // equal entry is already present.
     bool Add(const QString& text);
@@ -29,8 +37,12 @@ public:
     static int Compare(const QString& a, const QString& b);
 
 private:
+    // Compare, with exact ties broken character by character for Identity::Exact.
+    int Order(const QString& a, const QString& b) const;
+
     // First index whose entry is not below `text`.
     int LowerBound(const QString& text) const;
 
+    Identity identity_;
     QStringList items_;
 };

@@ -14,9 +14,10 @@ QStringList TOpenDialog::QtFilters(const QString& filter) {
 
 bool TOpenDialog::Execute(QWidget* owner) {
     QFileDialog dialog(owner);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(QtFilters(Filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    FileName = dialog.selectedFiles().first();
+    Files = dialog.selectedFiles();
+    FileName = Files.first();
     return true;
 }

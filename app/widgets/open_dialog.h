@@ -12,6 +12,10 @@ class TOpenDialog {
 public:
     QString Filter;
     QString FileName;  // the chosen file's full path after a successful Execute
+    bool MultiSelect = false;  // several files may be chosen at once
+    // The chosen files' full paths after a successful Execute; also filled by
+    // code that hands names over without the dialog.
+    QStringList Files;
 
     // Shows the dialog over `owner`; true when the user chose a file.
     bool Execute(QWidget* owner);

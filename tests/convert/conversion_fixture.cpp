@@ -75,6 +75,8 @@ void ConversionFixture::SetOgg(const QString& rate, bool stereo, int quality) {
 void ConversionFixture::StartBatchWindow() {
     form->setEnabled(false);
     Form3->show();
+    // The test itself plays the batch loop.
+    Form3->Timer1->stop();
 }
 
 void ConversionFixture::CancelAtOnce() {

@@ -34,6 +34,7 @@ protected:
     void StartBatch() {
         form->setEnabled(false);
         progress->show();
+        progress->Timer1->stop();  // the window alone, without the batch loop
     }
 
     std::unique_ptr<TForm3> progress;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "app/forms.h"
@@ -30,6 +31,7 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     main->show();
     main->setEnabled(false);
     progress->show();
+    progress->Timer1->stop();  // no batch loop: only the window is under test
     CancelRequested = 0;
 
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());

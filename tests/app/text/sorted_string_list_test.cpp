@@ -21,6 +21,17 @@ TEST(AppSortedStringList, IgnoresDuplicatesThatDifferOnlyInLetterCase) {
     EXPECT_EQ(list.IndexOf(QStringLiteral("/music/other.mid")), -1);
 }
 
+TEST(AppSortedStringList, APathListTakesLetterCaseVariantsAsTwoEntriesInOrder) {
+    SortedStringList list = SortedStringList::Paths();
+    for (const char* s : {"/x/b.mid", "/x/a.mid", "/x/B.mid", "/x/A.mid", "/x/a.mid"}) list.Add(QString::fromUtf8(s));
+    EXPECT_EQ(list.Strings(), QStringList({"/x/A.mid", "/x/a.mid", "/x/B.mid", "/x/b.mid"}));
+    EXPECT_EQ(list.IndexOf(QStringLiteral("/x/a.mid")), 1);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("/X/a.mid")), -1);
+    list.Clear();
+    EXPECT_TRUE(list.Add(QStringLiteral("/x/A.mid")));
+    EXPECT_TRUE(list.Add(QStringLiteral("/x/a.mid"))) << "cleared, the list still compares exactly";
+}
+
 TEST(AppSortedStringList, SortsSettingsLinesAsTheSettingsFileNeeds) {
     // Punctuation before digits: a control's line comes before the lines of
     // controls whose number starts with its own.

@@ -1,0 +1,43 @@
+// The Convert button and the start of a batch.
+#include <QFileInfo>
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/shared_state.h"
+#include "convert/progress_window.h"
+
+namespace {
+constexpr int PathColumn = 2;
+}
+
+void TForm1::BitBtn9Click(QObject* /*Sender*/) {
+    if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
+        ShowMessageBox(this, QMessageBox::NoIcon, QStringLiteral("Warning!"),
+                       QStringLiteral("Please choose destination folder!"));
+        return;
+    }
+    QueueCheckedFiles();
+    TargetFormat = ComboBox1->currentText();
+    if (!ConvertQueue.IsEmpty()) {
+        BitBtn11->click();  // stops a running preview
+        StartBatch();
+    }
+}
+
+// The queue keeps its own order: the batch runs by path, not by row.
+void TForm1::QueueCheckedFiles() {
+    ConvertQueue.Clear();
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = ListView1->topLevelItem(i);
+        if (row->checkState(0) == Qt::Checked) ConvertQueue.Add(row->text(PathColumn));
+    }
+}
+
+void TForm1::StartBatch() {
+    if (ConvertQueue.IsEmpty()) return;
+    // A Cancel that ended an earlier batch is not this one's.
+    CancelRequested = 0;
+    setEnabled(false);
+    Form3->show();
+}
