@@ -109,8 +109,6 @@ public:
     void ScrollBar2Change(QObject* Sender);
     void Button8Click(QObject* Sender);
     void tbrReverbChange(QObject* Sender);
-    // Shared with the source list's "Add files..."; the export reads its file name.
-    TOpenDialog OpenDialog1{QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar"), {}};
 
 signals:
     // The window has closed and its close handler has run.
