@@ -108,7 +108,27 @@ public:
     void BitBtn8Click(QObject* Sender);
     TOpenDialog OpenDialog2;
 
+    // Preview player (player/)
+    // Loads a file into the player without starting it.
+    void LoadPreview(const QString& path);
+    // The position bar's maximum for MainStream at the current tempo, in
+    // whole seconds; negative when the stream's length cannot be read.
+    int32_t ScaledLengthSeconds();
+    void BitBtn10Click(QObject* Sender);
+    void BitBtn11Click(QObject* Sender);
+    void ListView1DblClick(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void ThinTrackBar1Change(QObject* Sender);
+    // Status panel 0 for the position bar: "01:05 / 03:20".
+    QString PositionText();
+
     // Tempo, key and volume (player/)
+    void ThinTrackBar2Change(QObject* Sender);
+    void ComboBox4Change(QObject* Sender);
+    void ComboBox4CloseUp(QObject* Sender);
+    void Label1Click(QObject* Sender);
+    void Label9Click(QObject* Sender);
+    void Label27Click(QObject* Sender);
     void ThinTrackBar4Change(QObject* Sender);
     // Sends the key list's choice to all 16 MIDI channels of `stream`.
     void SendKey(uint32_t stream) const;
@@ -116,6 +136,14 @@ public:
     // Developer page (ui/)
     void ScrollBar1Change(QObject* Sender);
     void Edit4Change(QObject* Sender);
+    void btnOpenClick(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void ScrollBar2Change(QObject* Sender);
+    void Button8Click(QObject* Sender);
+    void tbrReverbChange(QObject* Sender);
 
     // Help and About (ui/)
     // Opens the help file beside the program at the topic of the page shown.

@@ -2,6 +2,7 @@
 // toolkit's side effects: `toggled` for check boxes (user or code),
 // `activated` for lists (the user only), `valueChanged` for track bars.
 #include <QHeaderView>
+#include <QTimer>
 
 #include "app/main_window.h"
 
@@ -44,6 +45,29 @@ void TForm1::ConnectHandlers() {
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(ScrollBar1); });
     connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(Edit4); });
 
+    connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(btnOpen); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(Button5); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(Button6); });
+    connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBar2Change(ScrollBar2); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(Button8); });
+    connect(tbrReverb, &QSlider::valueChanged, this, [this] { tbrReverbChange(tbrReverb); });
+
+    // Preview player.
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(BitBtn10); });
+    connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(BitBtn11); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(ListView1); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(ThinTrackBar1, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar1Change(ThinTrackBar1); });
+
+    // Tempo, key and volume.
+    connect(ThinTrackBar2, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar2Change(ThinTrackBar2); });
+    connect(ComboBox4, &TComboBox::activated, this, [this] { ComboBox4Change(ComboBox4); });
+    connect(ComboBox4, &TComboBox::CloseUp, this, [this] { ComboBox4CloseUp(ComboBox4); });
+    connect(Label1, &TLinkLabel::Click, this, [this] { Label1Click(Label1); });
+    connect(Label9, &TLinkLabel::Click, this, [this] { Label9Click(Label9); });
+    connect(Label27, &TLinkLabel::Click, this, [this] { Label27Click(Label27); });
     connect(ThinTrackBar4, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar4Change(ThinTrackBar4); });
 
     connect(Label6, &TLinkLabel::Click, this, [this] { Label6Click(Label6); });

@@ -1,11 +1,39 @@
-// The tempo, key and volume controls beside the player.
+// The tempo, key and volume controls beside the player, and their resets.
+// Tempo and key act on MainStream at once; a conversion reads the same two
+// controls. The volume belongs to the soundfont, so it reaches both too.
+#include <QLabel>
+#include <cmath>
+
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
+#include "player/bar_guard.h"
+#include "player/preview_stream.h"
 
-void TForm1::ThinTrackBar4Change(QObject* /*Sender*/) {
-    // The bar's minimum is at the top: up is louder, 2.0 at the top, 1.0 in the middle.
-    BASS_MIDI_FontSetVolume(CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
+namespace {
+constexpr int kOriginalKeyIndex = 12;
+constexpr int kNormalTempo = 100;
+constexpr int kNormalVolumePosition = 100;
+}  // namespace
+
+void TForm1::ThinTrackBar2Change(QObject* /*Sender*/) {
+    Label1->setText(QStringLiteral("Tempo %1%").arg(ThinTrackBar2->value()));
+    TempoFactor = 100.0f / float(ThinTrackBar2->value());
+    // The bar is moved to the same place in the new time scale, which must
+    // not position the stream.
+    BarGuard guard(ThinTrackBar1);
+    const int32_t maximum = ScaledLengthSeconds();
+    if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
+    PreviewLengthText = FormatMs(ScaledPreviewLengthMs());
+    // No stream was ever opened: nothing to send or to measure.
+    if (BaseTempo == 0) return;
+    SendScaledTempo();
+    const float streamSeconds = BASS_ChannelBytes2Seconds(MainStream, BASS_ChannelGetPosition(MainStream));
+    ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(TempoFactor.load()))));
+    if (!StatusPanel(0)->text().isEmpty()) {
+        StatusPanel(0)->setText(PositionText());
+        StatusPanel(1)->setText(BpmText());
+    }
 }
 
 void TForm1::SendKey(uint32_t stream) const {
@@ -16,4 +44,24 @@ void TForm1::SendKey(uint32_t stream) const {
     for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
         BASS_MIDI_StreamEvent(stream, channel, MIDI_EVENT_TRANSPOSE,
                               uint32_t(ComboBox4->currentIndex() + kParameterOfFirstItem));
+}
+
+void TForm1::ComboBox4Change(QObject* /*Sender*/) { SendKey(MainStream); }
+
+// Closing the list sends the key again, chosen anew or not.
+void TForm1::ComboBox4CloseUp(QObject* /*Sender*/) { SendKey(MainStream); }
+
+void TForm1::Label1Click(QObject* /*Sender*/) { ThinTrackBar2->setValue(kNormalTempo); }
+
+void TForm1::Label9Click(QObject* /*Sender*/) {
+    // Choosing from code raises no change event, so the key is sent here.
+    ComboBox4->setCurrentIndex(kOriginalKeyIndex);
+    ComboBox4CloseUp(this);
+}
+
+void TForm1::Label27Click(QObject* /*Sender*/) { ThinTrackBar4->setValue(kNormalVolumePosition); }
+
+void TForm1::ThinTrackBar4Change(QObject* /*Sender*/) {
+    // The bar's minimum is at the top: up is louder, 2.0 at the top, 1.0 in the middle.
+    BASS_MIDI_FontSetVolume(CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
 }

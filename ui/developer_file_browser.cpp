@@ -2,9 +2,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
-    for (const QFileInfo& drive : QDir::drives()) addItem(QDir::toNativeSeparators(drive.absoluteFilePath()));
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady()) roots << QDir::toNativeSeparators(volume.rootPath());
+    roots.sort();
+    roots.removeDuplicates();
+    addItems(roots);
+    // The file system the program was started in, as the folder list starts there.
+    setCurrentIndex(int(roots.indexOf(QDir::toNativeSeparators(QStorageInfo(QDir::currentPath()).rootPath()))));
     connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChanged(itemText(index)); });
 }
 

@@ -1,7 +1,7 @@
 // The linked drive, folder and file lists of the developer page. This
-// platform has one file-system root per "drive" (QDir::drives()); choosing a
-// drive lists its folders, choosing a folder lists its files that match the
-// mask.
+// platform has no drives: the "drives" are the mounted file systems, each
+// named by the folder it is mounted on. Choosing one lists its folders,
+// choosing a folder lists its files that match the mask.
 #pragma once
 
 #include <QComboBox>

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/shared_state.h"
+#include "tests/app/file_dialog_answer.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/audio_analysis.h"
 #include "tests/support/midi_builder.h"
@@ -20,31 +21,7 @@ namespace {
 
 constexpr int FormatSettingsPage = 1;
 
-// Answers the next file dialog: picks `file`, or cancels when it is empty.
-class FileDialogAnswer {
-public:
-    explicit FileDialogAnswer(QString file) : file_(std::move(file)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            ++shown;
-            filters = dialog->nameFilters();
-            if (file_.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(file_);
-                QMetaObject::invokeMethod(dialog, "accept");
-            }
-        });
-        timer_.start(5);
-    }
-    int shown = 0;
-    QStringList filters;
-
-private:
-    QString file_;
-    QTimer timer_;
-};
+using apptest::FileDialogAnswer;
 
 class SoundFontChoice : public apptest::MainWindowFixture {
 protected:

@@ -1,0 +1,30 @@
+#include "player/preview_end_sync.h"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "engine/audio_engine.h"
+
+namespace {
+
+// On the user-interface thread, some time after the end. Meanwhile the user
+// may have stopped, reloaded or replayed, or a conversion may have taken
+// MainStream: the end then no longer concerns the player.
+void StopAtEnd(TForm1& form, uint32_t stream) {
+    if (stream != MainStream) return;
+    if (BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING) return;
+    const bool alreadyStopped = !form.Timer1->isActive() && form.ThinTrackBar1->value() == 0;
+    if (alreadyStopped) return;
+    form.BitBtn11Click(form.BitBtn11);
+}
+
+}  // namespace
+
+void PreviewEndSync(uint32_t /*sync*/, uint32_t channel, uint32_t /*data*/, void* /*user*/) {
+    TForm1* form = Form1;
+    if (!form) return;
+    QMetaObject::invokeMethod(form, [form, channel] { StopAtEnd(*form, channel); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,119 @@
+// The preview player: Play/Pause, Stop, the position bar and its
+// one-second tick. The Play button's caption is the player's state.
+// The bar is not driven by the stream: the tick moves it, and the stream
+// follows the bar only at Play, at Stop and when the user moves it.
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "convert/temp_midi.h"
+#include "convert/tempo_sync.h"
+#include "engine/audio_engine.h"
+#include "player/bar_guard.h"
+#include "player/preview_end_sync.h"
+#include "player/preview_stream.h"
+
+namespace {
+
+constexpr int32_t kLoadTempo = 500000;  // 120 bpm until the song says otherwise
+constexpr int kPathColumn = 2;
+const QString kPlay = QStringLiteral("Play");
+const QString kPause = QStringLiteral("Pause");
+
+QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+}  // namespace
+
+void TForm1::LoadPreview(const QString& path) {
+    PreviewFile = path;
+    PreviewLengthMs = MidiLengthMs(PreviewFile);
+    TempoFactor = 100.0f / float(ThinTrackBar2->value());
+    PreviewLengthText = FormatMs(ScaledPreviewLengthMs());
+    BASS_StreamFree(MainStream);
+    CopyToTempMidi(path);
+    MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(TempMidiFile).constData(), 0, 0, 0, 0);
+    ScrollBar1Change(this);
+    BaseTempo = kLoadTempo;
+    BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, uint32_t(kLoadTempo));
+    btnOpen->setText(path);
+    const int32_t maximum = ScaledLengthSeconds();
+    if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
+    ThinTrackBar1->setValue(0);
+    BASS_ChannelSetSync(MainStream, BASS_SYNC_END, 0, PreviewEndSync, nullptr);
+    BASS_ChannelSetSync(MainStream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, TempoSync, nullptr);
+}
+
+int32_t TForm1::ScaledLengthSeconds() {
+    const uint64_t length = BASS_ChannelGetLength(MainStream);
+    // A failed read gives -1 seconds, which leaves the bar as it is.
+    if (length == ~uint64_t(0)) return -1;
+    const auto scaled = uint64_t(double(length) * double(TempoFactor.load()));
+    return int32_t(BASS_ChannelBytes2Seconds(MainStream, scaled));
+}
+
+void TForm1::BitBtn10Click(QObject* /*Sender*/) {
+    if (BitBtn10->text() == kPause) {
+        BitBtn10->setText(kPlay);
+        BASS_ChannelPause(MainStream);
+        Timer1->stop();
+        return;
+    }
+    const QTreeWidgetItem* row = SelectedRow(ListView1);
+    if (!row) return;
+    const QString path = row->text(kPathColumn);
+    // Resuming keeps the stream; starting from the beginning loads it anew.
+    if (PreviewFile != path || ThinTrackBar1->value() == 0) LoadPreview(path);
+    BitBtn10->setText(kPause);
+    PositionPreviewAt(ThinTrackBar1->value());
+    SendScaledTempo();
+    BASS_ChannelPlay(MainStream, false);
+    // The first tick comes at once.
+    Timer1->setInterval(1);
+    Timer1->start();
+}
+
+void TForm1::BitBtn11Click(QObject* /*Sender*/) {
+    Timer1->stop();
+    BASS_ChannelStop(MainStream);
+    ThinTrackBar1->setValue(0);
+    BASS_ChannelSetPosition(MainStream, BASS_ChannelSeconds2Bytes(MainStream, 0.0f));
+    BitBtn10->setText(kPlay);
+    for (int panel = 0; panel < 3; ++panel) StatusPanel(panel)->clear();
+}
+
+void TForm1::ListView1DblClick(QObject* /*Sender*/) {
+    const QTreeWidgetItem* row = SelectedRow(ListView1);
+    if (!row) return;
+    LoadPreview(row->text(kPathColumn));
+    BitBtn11Click(BitBtn11);
+    BitBtn10Click(BitBtn10);
+}
+
+void TForm1::Timer1Timer(QObject* /*Sender*/) {
+    Timer1->setInterval(1000);
+    BarGuard guard(ThinTrackBar1);
+    // Panel 0 shows the second that starts now; the bar is already one ahead.
+    StatusPanel(0)->setText(PositionText());
+    StatusPanel(2)->setText(QFileInfo(PreviewFile).fileName());
+    StatusPanel(1)->setText(BpmText());
+    ThinTrackBar1->setValue(ThinTrackBar1->value() + 1);
+}
+
+QString TForm1::PositionText() {
+    return FormatMs(ThinTrackBar1->value() * 1000) + QStringLiteral(" / ") + PreviewLengthText;
+}
+
+void TForm1::ThinTrackBar1Change(QObject* /*Sender*/) {
+    if (ThinTrackBar1->Tag == 1) return;
+    PositionPreviewAt(ThinTrackBar1->value());
+    StatusPanel(0)->setText(PositionText());
+    SendScaledTempo();
+    StatusPanel(1)->setText(BpmText());
+    Label1->setText(QStringLiteral("Tempo %1%").arg(ThinTrackBar2->value()));
+}

@@ -1,0 +1,77 @@
+// The developer page's bench for the engine: open and play a file at its
+// own tempo, play the file browser's choice, stop, read the tempo, and a
+// second tempo control that bypasses the tempo bar.
+#include <QFile>
+#include <QStringDecoder>
+#include <cmath>
+
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "convert/temp_midi.h"
+#include "engine/audio_engine.h"
+#include "player/preview_end_sync.h"
+#include "player/preview_stream.h"
+
+namespace {
+
+constexpr int kQuickConvertPage = 4;
+
+// Track texts are bytes in no declared encoding: UTF-8 when they are valid
+// UTF-8, else Latin-1, which never fails.
+QString TrackText(const char* text) {
+    if (!text) return {};
+    const QByteArray bytes(text);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;
+}
+
+}  // namespace
+
+void TForm1::btnOpenClick(QObject* /*Sender*/) {
+    // The source list's dialog: the export reads the file chosen last in either.
+    OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
+    if (!OpenDialog1.Execute(this)) return;
+    DevOpenFile = OpenDialog1.FileName;
+    BASS_StreamFree(MainStream);
+    CopyToTempMidi(DevOpenFile);
+    MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(TempMidiFile).constData(), 0, 0, 0, 0);
+    if (!MainStream) {
+        btnOpen->setText(QStringLiteral("click here to open a file..."));
+        lbTitle->clear();
+        ShowError(QStringLiteral("Can\"t play the file"));
+        return;
+    }
+    btnOpen->setText(DevOpenFile);
+    lbTitle->setText(TrackText(BASS_ChannelGetTags(MainStream, BASS_TAG_MIDI_TRACK + 0)));
+    // At the song's own tempo: this bench plays without the tempo bar.
+    const float seconds = BASS_ChannelBytes2Seconds(MainStream, BASS_ChannelGetLength(MainStream));
+    ThinTrackBar1->setMaximum(int(std::nearbyint(seconds)));
+    BASS_ChannelSetSync(MainStream, BASS_SYNC_END, 0, PreviewEndSync, nullptr);
+    BASS_ChannelPlay(MainStream, false);
+}
+
+void TForm1::Button4Click(QObject* /*Sender*/) {
+    // With no file chosen the path is empty, and loading it fails.
+    LoadPreview(FileListBox1->SelectedPath());
+    BASS_ChannelPlay(MainStream, true);
+}
+
+void TForm1::Button5Click(QObject* /*Sender*/) { BASS_ChannelStop(MainStream); }
+
+void TForm1::Button6Click(QObject* /*Sender*/) {
+    const auto tempo = int32_t(BASS_MIDI_StreamGetEvent(MainStream, 0, MIDI_EVENT_TEMPO));
+    if (tempo <= 0) return;
+    Button6->setText(QString::number(qint64(std::nearbyint(60000000.0 / double(tempo)))));
+}
+
+void TForm1::ScrollBar2Change(QObject* /*Sender*/) {
+    // Leaves the tempo bar, its label and the position bar as they are.
+    TempoFactor = 100.0f / float(ScrollBar2->value());
+    PreviewLengthText = FormatMs(ScaledPreviewLengthMs());
+    if (BaseTempo != 0) SendScaledTempo();
+}
+
+void TForm1::Button8Click(QObject* /*Sender*/) { PageControl1->setCurrentIndex(kQuickConvertPage); }
+
+void TForm1::tbrReverbChange(QObject* /*Sender*/) {}
