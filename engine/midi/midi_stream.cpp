@@ -139,7 +139,7 @@ int MidiStream::SetPositionBytes(uint64_t pos) {
 
 int MidiStream::SendEvent(uint32_t channel, uint32_t event, uint32_t param) {
     if (event == MIDI_EVENT_TEMPO) {
-        if (param == 0 || param > 0xFFFFFF) return BASS_ERROR_ILLPARAM;
+        if (param == 0 || param > MIDI_MAX_TEMPO) return BASS_ERROR_ILLPARAM;
         sequencer_.SetTempo(param);
         return BASS_OK;
     }

@@ -52,6 +52,9 @@ constexpr uint64_t BASS_FAILED64 = ~uint64_t(0);
 
 // The tempo of a song until its first tempo event: microseconds per quarter note (120 bpm).
 constexpr uint32_t MIDI_DEFAULT_TEMPO = 500000;
+// The slowest tempo MIDI_EVENT_TEMPO takes: four times the slowest a file
+// can hold, so that the slowest song still plays at a quarter of its speed.
+constexpr uint32_t MIDI_MAX_TEMPO = 4 * 0xFFFFFF;
 // MIDI files larger than this are refused before they are read.
 constexpr uint64_t MIDI_FILE_MAX_BYTES = uint64_t(64) << 20;
 
