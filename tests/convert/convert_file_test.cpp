@@ -203,6 +203,25 @@ TEST_F(ConversionFixture, SongWithoutTempoEventsIsConvertedAtTheTempoSet) {
     }
 }
 
+// A fermata written at 4.5 s per quarter becomes 18 s per quarter at 25 %,
+// beyond the slowest tempo a file can hold: it is scaled all the same.
+TEST_F(ConversionFixture, AVerySlowPassageIsScaledAtTheSlowestTempo) {
+    testsupport::MidiFile song(1, 480);
+    song.AddTrack().Tempo(500000).At(480).Tempo(4500000).At(960).Tempo(500000).At(1440).EndOfTrack();
+    song.AddTrack().Note(0, 69, 100, 1400);
+    const QString source = WriteSong(song);
+    SetTempoPercent(25);
+    for (const bool throughMixer : {false, true}) {
+        SCOPED_TRACE(throughMixer);
+        SetWav(throughMixer ? QStringLiteral("22050 Hz") : QStringLiteral("44100 Hz"), true);
+        const QString output = Path(QStringLiteral("fermata.wav"));
+        Convert(QStringLiteral("Wav"), output, source);
+        const auto wav = testsupport::ReadWav(output.toStdString());
+        ASSERT_TRUE(wav);
+        EXPECT_NEAR(wav->Seconds(), 4 * (0.5 + 4.5 + 0.5), BlockSeconds(wav->rate, wav->channels));
+    }
+}
+
 struct KeyCase {
     int semitones;
     bool throughMixer;
