@@ -19,7 +19,8 @@ bool IsFolderPath(const std::string& path) {
 std::string DestinationRefusal(const std::string& path) {
     if (IsFolderPath(path)) return "it is a folder";
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? "its symbolic links go round in a loop" : "";
+    if (S_ISREG(st.st_mode)) return {};
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
     if (S_ISFIFO(st.st_mode)) return "it is a FIFO";
     if (S_ISSOCK(st.st_mode)) return "it is a socket";
