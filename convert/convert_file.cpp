@@ -45,6 +45,13 @@ QString EncoderFailure() {
     return reason;
 }
 
+// Why the song could not be read.
+QString ReadFailure() {
+    if (BASS_ErrorGetCode() == BASS_ERROR_NOFONT)
+        return QStringLiteral("The song cannot be rendered: no soundfont could be loaded.");
+    return QStringLiteral("The song cannot be rendered") + EngineError() + '.';
+}
+
 // The streams and encoder of one conversion. Each step returns an empty
 // text or why the conversion cannot go on; Close undoes whatever was opened.
 class Conversion {
@@ -72,6 +79,7 @@ private:
     uint32_t sourceStream_ = 0;
     uint32_t wmaEncoder_ = 0;
     bool channelEncoder_ = false;  // an encoder fed by the reads of mainStream_
+    QString readFailure_;          // why a read of mainStream_ failed
 };
 
 QString Conversion::OpenStreams() {
@@ -108,6 +116,9 @@ QString Conversion::OpenStreams() {
         BASS_MIDI_StreamEvent(mainStream_, 0, MIDI_EVENT_TEMPO, startTempo);
         form_.ScrollBar1Change(&form_);
     }
+    // Reading nothing tells whether the song can be rendered at all, before
+    // any output is made: without a soundfont it would be silence.
+    if (BASS_ChannelGetData(mainStream_, PumpBuffer, 0) == BASS_FAILED32) return ReadFailure();
     return {};
 }
 
@@ -148,6 +159,7 @@ void Conversion::Pump() {
         if (BASS_ChannelIsActive(mainStream_) == BASS_ACTIVE_STOPPED) break;
         const uint32_t n = BASS_ChannelGetData(mainStream_, PumpBuffer, PumpBlockBytes);
         const bool read = n != BASS_FAILED32;
+        if (!read && readFailure_.isEmpty()) readFailure_ = ReadFailure();
         // An encoder that gave up (disk full, the external encoder quit) has
         // no use for the rest of the song; Close tells why.
         if (wmaEncoder_ && read && n > 0 && !BASS_WMA_EncodeWrite(wmaEncoder_, PumpBuffer, n)) break;
@@ -176,6 +188,7 @@ QString Conversion::Close() {
     const bool streamGone = mainStream_ && BASS_ChannelGetLength(mainStream_) == BASS_FAILED64 &&
                             BASS_ErrorGetCode() == BASS_ERROR_HANDLE;
     if (streamGone) failure = QStringLiteral("The conversion was interrupted: its stream was closed.");
+    else if (!readFailure_.isEmpty()) failure = readFailure_;
     else if (channelEncoder_ && !BASS_Encode_Stop(mainStream_)) failure = EncoderFailure();
     if (wmaEncoder_ && !BASS_WMA_EncodeClose(wmaEncoder_) && failure.isEmpty())
         failure = QStringLiteral("The WMA file cannot be written") + EngineError() + '.';

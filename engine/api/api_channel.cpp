@@ -50,6 +50,8 @@ uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
     std::lock_guard lock(channel->mutex);
     const uint32_t frames = length / channel->FrameBytes();
     const uint32_t bytes = channel->Read(static_cast<int16_t*>(buffer), frames) * channel->FrameBytes();
+    if (bytes == 0)
+        if (const int failure = channel->ReadFailure()) return Fail(failure, BASS_FAILED32);
     // An encoder's failure is kept by the encoder and reported when it is stopped.
     if (channel->encoder && bytes > 0) channel->encoder->Write(buffer, bytes);
     return Succeed(bytes);

@@ -48,6 +48,9 @@ public:
     virtual int SetPositionBytes(uint64_t pos) = 0;
     // Gets ready to render, so that the output thread does not have to.
     virtual void PrepareToPlay() {}
+    // What kept the last Read from rendering (BASS_ERROR_NOFONT, ...); 0
+    // when nothing did. A Read of 0 frames finds it out too.
+    virtual int ReadFailure() const { return BASS_OK; }
 
     // Recursive so that a sync callback can call back into the engine on the
     // channel that is calling it.

@@ -96,6 +96,10 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
             errorText = "the encoder's command line does not name the output file " + outputPath;
             return BASS_ERROR_ILLPARAM;
         }
+        if (const std::string refusal = DestinationRefusal(outputPath); !refusal.empty()) {
+            errorText = "cannot write " + outputPath + ": " + refusal;
+            return BASS_ERROR_CREATE;
+        }
         output = std::make_unique<ReplacingFile>(outputPath);
         if (!output->Reserve()) {
             errorText = "cannot create a file beside " + outputPath;

@@ -19,8 +19,8 @@ void WavFileEncoder::Abandon() {
 
 int WavFileEncoder::Start(const std::string& path, uint32_t rate, uint32_t channels,
                           std::unique_ptr<WavFileEncoder>& encoder, std::string& errorText, uint64_t sizeLimit) {
-    if (IsFolderPath(path)) {
-        errorText = "cannot write " + path + ": it is a folder";
+    if (const std::string refusal = DestinationRefusal(path); !refusal.empty()) {
+        errorText = "cannot write " + path + ": " + refusal;
         return BASS_ERROR_CREATE;
     }
     std::unique_ptr<WavFileEncoder> created(new WavFileEncoder(path, rate, channels, sizeLimit));

@@ -76,7 +76,7 @@ WmaFileEncoder::~WmaFileEncoder() {
 int WmaFileEncoder::Open(const std::string& path, uint32_t rate, uint32_t channels, uint32_t bitrate,
                          std::unique_ptr<WmaFileEncoder>& encoder) {
     SilenceFfmpegLog();
-    if (IsFolderPath(path)) return BASS_ERROR_CREATE;
+    if (!DestinationRefusal(path).empty()) return BASS_ERROR_CREATE;
     std::unique_ptr<WmaFileEncoder> created(new WmaFileEncoder(path, channels));
     if (!created->output_.Open()) return BASS_ERROR_CREATE;
     created->fd_ = created->output_.Descriptor();

@@ -175,6 +175,13 @@ private:
         // in the wild rely on it, and no valid file is read differently.
         uint8_t runningStatus = 0;
         for (;;) {
+            // A track that stops without its End of Track at an event's end
+            // is common in files in the wild, and players read it to the
+            // chunk's end; one cut inside an event stays damaged.
+            if (p == end) {
+                trackEnd = tick;
+                return MidiReadResult::Ok;
+            }
             uint32_t delta;
             if (!ReadVarLen(p, end, delta)) return MidiReadResult::Damaged;
             tick += delta;

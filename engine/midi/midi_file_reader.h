@@ -37,7 +37,7 @@ struct MidiSong {
     // Tempo meta events in time order (none for SMPTE timing).
     std::vector<TempoChange> tempos;
     std::vector<uint8_t> payload;
-    uint32_t endTick = 0;           // tick of the latest End of Track
+    uint32_t endTick = 0;           // tick of the latest End of Track (or last event of a track without one)
     std::string firstTrackText;     // first text or name event of track 0
     bool hasFirstTrackText = false;
 };
@@ -45,7 +45,7 @@ struct MidiSong {
 enum class MidiReadResult {
     Ok,
     NotMidi,       // neither MThd nor RIFF RMID
-    Damaged,       // bad chunk lengths, truncated data, a track without End of Track, bad event bytes
+    Damaged,       // bad chunk lengths, an event cut off by its chunk's end, bad event bytes
     Empty,         // no tracks, or no event at all besides End of Track
     TooLarge,      // beyond the reader's limits
 };

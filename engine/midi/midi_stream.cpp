@@ -114,8 +114,12 @@ uint32_t MidiStream::FadeOut(int16_t* out, uint32_t frames) {
 }
 
 uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
-    if (sequencer_.Ended() || frames == 0) return 0;
-    if (PrepareSynth() != BASS_OK) return 0;
+    if (sequencer_.Ended()) return 0;
+    readFailure_ = PrepareSynth();
+    // Played, a stream without a font keeps time in silence; decoded, its
+    // silence would be taken for the song.
+    if (!readFailure_ && fontId_ < 0 && IsDecodeOnly()) readFailure_ = BASS_ERROR_NOFONT;
+    if (readFailure_ || frames == 0) return 0;
     ApplyVolume();
     uint32_t done = 0;
     if (fadeLeft_ > 0) done = FadeOut(out, frames);
@@ -139,7 +143,7 @@ int MidiStream::SetPositionBytes(uint64_t pos) {
 
 int MidiStream::SendEvent(uint32_t channel, uint32_t event, uint32_t param) {
     if (event == MIDI_EVENT_TEMPO) {
-        if (param == 0 || param > 0xFFFFFF) return BASS_ERROR_ILLPARAM;
+        if (param == 0 || param > MIDI_MAX_TEMPO) return BASS_ERROR_ILLPARAM;
         sequencer_.SetTempo(param);
         return BASS_OK;
     }

@@ -29,6 +29,7 @@ public:
     uint64_t PositionBytes() const override { return sequencer_.PositionFrames() * 4; }
     int SetPositionBytes(uint64_t pos) override;
     void PrepareToPlay() override { PrepareSynth(); }
+    int ReadFailure() const override { return readFailure_; }
 
     // MIDI_EVENT_TEMPO and MIDI_EVENT_TRANSPOSE. Returns 0 or an error code.
     int SendEvent(uint32_t channel, uint32_t event, uint32_t param);
@@ -64,6 +65,7 @@ private:
     float appliedFade_ = 1.0f;
     uint32_t fadeLeft_ = 0;  // frames of the old sound still to fade out after a seek
     uint64_t synthFrames_ = 0;  // frames the synthesizer has rendered
+    int readFailure_ = 0;
 };
 
 }  // namespace engine

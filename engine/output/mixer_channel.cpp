@@ -40,7 +40,11 @@ int MixerChannel::SetSource(std::shared_ptr<Channel> source) {
 }
 
 uint32_t MixerChannel::Read(int16_t* out, uint32_t frames) {
-    if (!source_ || frames == 0) return 0;
+    if (!source_) return 0;
+    if (frames == 0) {
+        PullSource(sourceBlock_.data(), 0);
+        return 0;
+    }
     uint32_t done = 0;
     if (!resampler_) {
         done = ReadSameRate(out, frames);
@@ -83,7 +87,8 @@ uint32_t MixerChannel::PullSource(int16_t* into, uint32_t frames) {
     }
     std::lock_guard lock(source_->mutex);
     const uint32_t got = source_->Read(into, frames);
-    if (got < frames) sourceDone_ = true;
+    sourceFailure_ = source_->ReadFailure();
+    if (got < frames && !sourceFailure_) sourceDone_ = true;
     return got;
 }
 

@@ -32,6 +32,8 @@ public:
 
     uint32_t Read(int16_t* out, uint32_t frames) override;
     bool Ended() const override;
+    // The source's: a mixer over a stream that cannot render cannot either.
+    int ReadFailure() const override { return sourceFailure_; }
     uint64_t LengthBytes() const override { return UINT64_MAX; }
     uint64_t PositionBytes() const override { return framesOut_ * FrameBytes(); }
     int SetPositionBytes(uint64_t pos) override;
@@ -57,6 +59,7 @@ private:
     std::vector<int16_t> sourceBlock_;
     std::vector<float> resamplerInput_;
     bool sourceDone_ = false;    // the source has given its last frame
+    int sourceFailure_ = 0;      // what kept the source's last Read from rendering
     bool resamplerFed_ = false;  // the resampler holds or held audio
     bool drained_ = false;       // the resampler has put out all it will
     uint64_t framesOut_ = 0;

@@ -1,9 +1,12 @@
 #include "util/replacing_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace engine {
@@ -13,16 +16,67 @@ bool IsFolderPath(const std::string& path) {
     return path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-ReplacingFile::ReplacingFile(std::string targetPath) : target_(std::move(targetPath)) {}
+std::string DestinationRefusal(const std::string& path) {
+    if (IsFolderPath(path)) return "it is a folder";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? "its symbolic links go round in a loop" : "";
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket";
+    return "it is not a plain file";
+}
+
+std::string ReplacedFilePath(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path current(path);
+    // The kernel's own limit on links followed in one lookup; a loop beyond
+    // it is left to fail when the file is opened.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) break;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) break;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current.string();
+}
+
+namespace {
+
+// The temporary file's name beside `target`: "<name>.<random>.part", cut so
+// that it is never longer than the target's own name when that would pass
+// the file system's limit. Cuts fall between UTF-8 characters.
+std::string TemporaryName(const std::string& target, unsigned random) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x.part", random);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t nameLength = target.size() - nameStart;
+    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    const size_t suffixLength = std::strlen(suffix);
+    if (nameLength + suffixLength <= size_t(limit) || nameLength <= suffixLength) return target + suffix;
+    size_t keep = target.size() - suffixLength;
+    while (keep > nameStart && (uint8_t(target[keep]) & 0xC0) == 0x80) --keep;
+    return target.substr(0, keep) + suffix;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& targetPath) : target_(ReplacedFilePath(targetPath)) {}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 bool ReplacingFile::Open() {
+    if (!DestinationRefusal(target_).empty()) {
+        errno = EINVAL;
+        return false;
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-        temporary_ = target_ + suffix;
+        temporary_ = TemporaryName(target_, static_cast<unsigned>(random()));
         // "x": never reuse a file someone else created under the same name;
         // "e": no encoder process started meanwhile inherits it.
         file_ = std::fopen(temporary_.c_str(), "wbxe");

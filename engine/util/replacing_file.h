@@ -16,14 +16,27 @@ namespace engine {
 // the rename at the end would fail, so writers refuse such a path up front.
 bool IsFolderPath(const std::string& path);
 
+// Why `path` cannot be replaced by a new file, in words ("it is a folder",
+// "it is a device", ...), or empty when it can: it is absent, or names a
+// plain file itself or through symbolic links. A device, FIFO or socket is
+// never replaced: the rename would swap out the node itself.
+std::string DestinationRefusal(const std::string& path);
+
+// The file a replacing file for `path` writes: `path` itself, or the end of
+// its chain of symbolic links (which need not exist yet), so that the link
+// stays and the file it names is replaced.
+std::string ReplacedFilePath(const std::string& path);
+
 class ReplacingFile {
 public:
-    explicit ReplacingFile(std::string targetPath);
+    // A symbolic link as target: the file it points to is replaced.
+    explicit ReplacingFile(const std::string& targetPath);
     ~ReplacingFile();  // removes the temporary file unless committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Creates the temporary file; false if the target's folder is not writable.
+    // Creates the temporary file; false if the target's folder is not
+    // writable or DestinationRefusal refuses the target (errno EINVAL).
     bool Open();
     // For output another program writes: creates the temporary file and
     // closes it again, so that its name can be handed on. Commit renames it.

@@ -203,6 +203,25 @@ TEST_F(ConversionFixture, SongWithoutTempoEventsIsConvertedAtTheTempoSet) {
     }
 }
 
+// A fermata written at 4.5 s per quarter becomes 18 s per quarter at 25 %,
+// beyond the slowest tempo a file can hold: it is scaled all the same.
+TEST_F(ConversionFixture, AVerySlowPassageIsScaledAtTheSlowestTempo) {
+    testsupport::MidiFile song(1, 480);
+    song.AddTrack().Tempo(500000).At(480).Tempo(4500000).At(960).Tempo(500000).At(1440).EndOfTrack();
+    song.AddTrack().Note(0, 69, 100, 1400);
+    const QString source = WriteSong(song);
+    SetTempoPercent(25);
+    for (const bool throughMixer : {false, true}) {
+        SCOPED_TRACE(throughMixer);
+        SetWav(throughMixer ? QStringLiteral("22050 Hz") : QStringLiteral("44100 Hz"), true);
+        const QString output = Path(QStringLiteral("fermata.wav"));
+        Convert(QStringLiteral("Wav"), output, source);
+        const auto wav = testsupport::ReadWav(output.toStdString());
+        ASSERT_TRUE(wav);
+        EXPECT_NEAR(wav->Seconds(), 4 * (0.5 + 4.5 + 0.5), BlockSeconds(wav->rate, wav->channels));
+    }
+}
+
 struct KeyCase {
     int semitones;
     bool throughMixer;
@@ -286,7 +305,9 @@ TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
 // Failures: the conversion stops, says why, and leaves no output; a file that
 // was at the destination before is kept as it was.
 
-enum class Source { Song, NotMidi, Missing };
+// NoFont: the song, with no soundfont loaded; FontDeleted: the song, with
+// the loaded soundfont's file deleted before the conversion.
+enum class Source { Song, NotMidi, Missing, NoFont, FontDeleted };
 
 struct FailureCase {
     const char* name;
@@ -307,7 +328,10 @@ TEST_P(ConversionFailures, LeaveNoFileAndSayWhy) {
     const QString format = QString::fromLatin1(c.format);
     const QString output = Path(QString::fromUtf8(c.output));
     QString source = Path(QStringLiteral("song.mid"));
-    if (c.source == Source::Song) WriteSong(testsupport::ThreeTempoSong());
+    if (c.source == Source::Song || c.source == Source::NoFont || c.source == Source::FontDeleted)
+        WriteSong(testsupport::ThreeTempoSong());
+    if (c.source == Source::NoFont) BASS_MIDI_FontFree(CurrentFont);
+    if (c.source == Source::FontDeleted) ASSERT_TRUE(QFile::remove(Path(QStringLiteral("sine.sf2"))));
     if (c.source == Source::NotMidi) WriteAll(source, "RIFF....WAVEfmt this is no MIDI file");
     if (c.throughMixer) {
         SetWav(QStringLiteral("22050 Hz"), false);
@@ -368,7 +392,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"double quote in an MP3 name", Source::Song, false, "Mp3", "say \"hi\".mp3", nullptr,
                     "double quote"},
         FailureCase{"double quote in an Ogg name", Source::Song, true, "Ogg", "say \"hi\".ogg", nullptr,
-                    "double quote"}),
+                    "double quote"},
+        FailureCase{"no soundfont", Source::NoFont, false, "Wav", "out.wav", nullptr, "no soundfont"},
+        FailureCase{"no soundfont through the mixer", Source::NoFont, true, "Wav", "out.wav", nullptr, "no soundfont"},
+        FailureCase{"soundfont deleted after loading", Source::FontDeleted, false, "Wma", "out.wma", nullptr,
+                    "no soundfont"},
+        FailureCase{"soundfont deleted, Ogg through the mixer", Source::FontDeleted, true, "Ogg", "out.ogg", "oggenc",
+                    "no soundfont"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

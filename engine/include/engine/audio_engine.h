@@ -29,6 +29,7 @@ enum : int {
     BASS_ERROR_CODEC = 44,     // the codec does not support this rate, channel count or bitrate
     BASS_ERROR_WRITE = 50,     // writing the output (a file, or an encoder's input) failed
     BASS_ERROR_ENCODER = 51,   // an external encoder could not be started or ended with an error
+    BASS_ERROR_NOFONT = 52,    // a decoding stream has no soundfont it can load, so it cannot render
     BASS_ERROR_UNKNOWN = -1,
 };
 
@@ -52,6 +53,9 @@ constexpr uint64_t BASS_FAILED64 = ~uint64_t(0);
 
 // The tempo of a song until its first tempo event: microseconds per quarter note (120 bpm).
 constexpr uint32_t MIDI_DEFAULT_TEMPO = 500000;
+// The slowest tempo MIDI_EVENT_TEMPO takes: four times the slowest a file
+// can hold, so that the slowest song still plays at a quarter of its speed.
+constexpr uint32_t MIDI_MAX_TEMPO = 4 * 0xFFFFFF;
 // MIDI files larger than this are refused before they are read.
 constexpr uint64_t MIDI_FILE_MAX_BYTES = uint64_t(64) << 20;
 
@@ -86,7 +90,10 @@ uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);
 
 // Channels (streams and, later, mixers).
-uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length);  // bytes, 0xFFFFFFFF on error
+// Bytes, 0xFFFFFFFF on error. A MIDI stream without a loadable soundfont (or a
+// mixer over one) fails with BASS_ERROR_NOFONT rather than give silence; a
+// read of 0 bytes renders nothing and so tells whether the channel can render.
+uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length);
 uint32_t BASS_ChannelIsActive(uint32_t handle);
 uint64_t BASS_ChannelGetLength(uint32_t handle);    // bytes; (uint64_t)-1 on error
 uint64_t BASS_ChannelGetPosition(uint32_t handle);  // bytes; (uint64_t)-1 on error

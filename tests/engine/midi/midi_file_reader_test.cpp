@@ -214,6 +214,41 @@ TEST(MidiFileFormats, Format2PlaysTracksOneAfterAnother) {
     EXPECT_EQ(song.endTick, 170u);
 }
 
+// Tracks that stop at an event's end without End of Track are read to
+// their chunk's end, which is then where they end.
+TEST(MidiFileFormats, TrackWithoutEndOfTrackEndsWithItsChunk) {
+    const Bytes noteAt40 = {0x28, 0x90, 62, 100};
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<Ev> events;
+        uint32_t endTick;
+    } cases[] = {
+        {"format 0", Smf(Cat({kNote, noteAt40})), {{0, 0x90, 60, 100, 0}, {40, 0x90, 62, 100, 0}}, 40},
+        {"format 1, the ended track longer",
+         Cat({Header(1, 2, 96), Track(Cat({kNote, {0x64, 0xFF, 0x2F, 0x00}})), Track(noteAt40)}),
+         {{0, 0x90, 60, 100, 0}, {40, 0x90, 62, 100, 1}}, 100},
+        {"format 1, the unended track longer", Cat({Header(1, 2, 96), Track(kEndAfter10), Track(Cat({kNote, noteAt40}))}),
+         {{0, 0x90, 60, 100, 1}, {40, 0x90, 62, 100, 1}}, 40},
+        {"format 2, the next track starts where it stops",
+         Cat({Header(2, 2, 96), Track(Cat({kNote, noteAt40})), Track(Cat({kNote, kEndAfter10}))}),
+         {{0, 0x90, 60, 100, 0}, {40, 0x90, 62, 100, 0}, {40, 0x90, 60, 100, 1}}, 50},
+        {"an empty track chunk among others", Cat({Header(1, 2, 96), Track({}), Track(Cat({kNote, kEndAfter10}))}),
+         {{0, 0x90, 60, 100, 1}}, 10},
+        {"running status up to the chunk's end", Smf({0x00, 0x90, 60, 100, 0x28, 62, 100}),
+         {{0, 0x90, 60, 100, 0}, {40, 0x90, 62, 100, 0}}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MidiSong song = ReadOk(c.file);
+        EXPECT_EQ(Events(song), c.events);
+        EXPECT_EQ(song.endTick, c.endTick);
+        MidiSong timing;
+        ASSERT_EQ(ReadMidiTiming(c.file.data(), c.file.size(), timing), MidiReadResult::Ok);
+        EXPECT_EQ(timing.endTick, c.endTick);
+    }
+}
+
 // Every variant reads as one note-on at tick 0 and ends at tick 10.
 TEST(MidiFileFormats, SkipsWhatDoesNotBelongToTheSong) {
     const Bytes track = Track(Cat({kNote, kEndAfter10}));
@@ -499,7 +534,7 @@ std::vector<InputCase> BadInputs() {
         {"fewer tracks than announced", Cat({Header(1, 2, 96), goodTrack}), R::Damaged},
         {"fewer tracks than announced, the rest unknown chunks",
          Cat({Header(1, 2, 96), goodTrack, Chunk("XFIH", {1, 2})}), R::Damaged},
-        {"track chunk of length 0", Cat({Header(0, 1, 96), Track({})}), R::Damaged},
+        {"track chunk of length 0", Cat({Header(0, 1, 96), Track({})}), R::Empty},
         {"track chunk beyond the file", Cat({Header(0, 1, 96), ChunkClaiming("MTrk", 100, Cat({kNote, kEnd}))}),
          R::Damaged},
         {"track chunk length near 4 GiB",
@@ -507,9 +542,7 @@ std::vector<InputCase> BadInputs() {
         {"unknown chunk beyond the file",
          Cat({Header(1, 2, 96), goodTrack, ChunkClaiming("XFIH", 1000, {1, 2, 3, 4}), goodTrack}), R::Damaged},
         {"chunk header cut short", Cat({Header(0, 1, 96), Str("MTrk"), {0, 0}}), R::Damaged},
-        {"no End of Track", Smf(kNote), R::Damaged},
         {"End of Track without its length", Smf(Cat({kNote, {0x00, 0xFF, 0x2F}})), R::Damaged},
-        {"End of Track only in the next chunk", Cat({Header(1, 2, 96), Track(kNote), Track(kEnd)}), R::Damaged},
         {"note cut short", Smf({0x00, 0x90, 60}), R::Damaged},
         {"delta of five bytes", Smf(Cat({{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}, kEnd})), R::Damaged},
         {"delta cut short", Smf(Cat({kNote, {0x81}})), R::Damaged},
@@ -539,7 +572,7 @@ std::vector<InputCase> BadInputs() {
          R::Damaged},
         {"RMID chunk before the data beyond the file",
          Cat({Str("RIFF"), LE32(100), Str("RMID"), Str("LIST"), LE32(500), RiffChunk("data", goodSmf)}), R::Damaged},
-        {"RMID holding a damaged song", Rmid({RiffChunk("data", Smf(kNote))}), R::Damaged},
+        {"RMID holding a damaged song", Rmid({RiffChunk("data", Smf({0x00, 0x90, 60}))}), R::Damaged},
         {"no tracks", Header(1, 0, 96), R::Empty},
         {"no tracks but track chunks", Cat({Header(1, 0, 96), goodTrack}), R::Empty},
         {"only End of Track events", Cat({Header(1, 2, 96), Track(kEnd), Track(kEndAfter10)}), R::Empty},

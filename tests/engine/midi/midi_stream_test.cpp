@@ -2,6 +2,8 @@
 // measuring without rendering, tags, and refusal of bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -204,6 +206,24 @@ TEST_F(MidiStreamTest, BadFilesGiveNoHandleAndAReason) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
     EXPECT_EQ(BASS_MIDI_StreamCreateFile(false, Dir().c_str(), 0, 0, BASS_STREAM_DECODE, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+}
+
+// Written without End of Track: A4 for one second (division 480, 120 bpm),
+// then a second of silence up to the last event.
+TEST_F(MidiStreamTest, TrackWithoutEndOfTrackPlaysToItsLastEvent) {
+    const std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 14,
+                                       0x00, 0x90, 69, 100, 0x87, 0x40, 0x80, 69, 0, 0x87, 0x40, 0xB0, 7, 100};
+    ASSERT_EQ(file.size(), 22u + 14u);
+    testsupport::WriteBytes(Path("unended.mid"), file);
+    const uint32_t stream = OpenDecoding(Path("unended.mid"));
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(stream), 2u * kBytesPerSecond);
+    const auto audio = RenderAll(stream);
+    EXPECT_NEAR(Seconds(audio), 2.0, 2.0 / kRate);
+    float peak = 0;
+    for (float v : Left(audio, 0, kRate / 2)) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.01f);  // the note sounds
 }
 
 TEST_F(MidiStreamTest, CallsOnFreedOrUnknownHandlesFailQuietly) {

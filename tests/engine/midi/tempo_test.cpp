@@ -86,6 +86,23 @@ TEST_F(TempoTest, BadTempoValuesAreRefused) {
     EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 500000u);
 }
 
+TEST_F(TempoTest, TemposUpToFourTimesTheSlowestOfAFileAreTaken) {
+    MidiFile song = SongWithOneTempoEvent();
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    const struct {
+        uint32_t tempo;
+        bool taken;
+    } cases[] = {{1, true}, {0xFFFFFF, true}, {0xFFFFFF + 1, true}, {4 * 0xFFFFFF, true}, {4 * 0xFFFFFF + 1, false},
+                 {0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 500000);
+        EXPECT_EQ(BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, c.tempo), c.taken);
+        EXPECT_EQ(BASS_ErrorGetCode(), c.taken ? BASS_OK : BASS_ERROR_ILLPARAM);
+        EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), c.taken ? c.tempo : 500000u);
+    }
+}
+
 // What a conversion at a tempo percentage does: scale the song's start tempo,
 // and every tempo the song sets as decoding meets it.
 float gFactor = 1.0f;
@@ -114,6 +131,21 @@ TEST_P(ScaledTempo, EveryTempoChangeIsKeptAndScaled) {
     BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, nullptr);
     const auto audio = RenderAll(stream);
     EXPECT_NEAR(Seconds(audio), songSeconds * gFactor, 4.0 / kRate);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream), BASS_ChannelGetLength(stream));
+}
+
+// A fermata written at 4.5 s per quarter, played at 25 %: its scaled tempo
+// lies beyond what a file can hold and must still apply.
+TEST_F(TempoTest, AVerySlowPassageAtAQuarterOfItsSpeedIsScaled) {
+    MidiFile song(1, 480);
+    song.AddTrack().Tempo(500000).At(480).Tempo(4500000).At(960).Tempo(500000).At(1440).EndOfTrack();
+    song.AddTrack().Note(0, 69, 100, 1400);
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetLength(stream)), 0.5 + 4.5 + 0.5, 1e-4);
+    gFactor = 4.0f;
+    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 4 * 500000);
+    BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, nullptr);
+    EXPECT_NEAR(Seconds(RenderAll(stream)), 4 * (0.5 + 4.5 + 0.5), 4.0 / kRate);
     EXPECT_EQ(BASS_ChannelGetPosition(stream), BASS_ChannelGetLength(stream));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/audio_analysis.h"
@@ -97,11 +98,66 @@ TEST_F(SoundFontTest, EngineWithoutFontsReportsNone) {
     EXPECT_EQ(BASS_MIDI_StreamGetFonts(0, nullptr, 0), 0u);
     BASS_MIDI_FONT fontSet{};
     EXPECT_EQ(BASS_MIDI_StreamGetFonts(0, &fontSet, 1), 0u);
-    // A stream without a font still runs its course, silently.
-    const uint32_t stream = OpenDecoding(RepeatedNotes(0.5));
-    const auto audio = RenderAll(stream);
-    EXPECT_NEAR(Seconds(audio), 0.5, 2.0 / kRate);
-    EXPECT_LT(Level(audio, 0, 0.5), 1e-6);
+}
+
+// Silence in place of the song would pass for a conversion that worked: a
+// stream that cannot load a font fails to decode, directly or through a
+// mixer, while it can still be measured.
+TEST_F(SoundFontTest, DecodingWithoutALoadableFontFailsButMeasuringWorks) {
+    const std::string song = RepeatedNotes(0.5);
+    const struct {
+        const char* name;
+        std::function<uint32_t()> open;
+    } cases[] = {
+        {"no font at all",
+         [&] {
+             BASS_MIDI_StreamSetFonts(0, nullptr, 0);
+             return OpenDecoding(song);
+         }},
+        {"font file deleted after loading",
+         [&] {
+             const BASS_MIDI_FONT gone{FontAt(440, "gone.sf2"), -1, 0};
+             BASS_MIDI_StreamSetFonts(0, &gone, 1);
+             std::filesystem::remove(Path("gone.sf2"));
+             return OpenDecoding(song);
+         }},
+        {"the stream's fonts taken away",
+         [&] {
+             const uint32_t stream = OpenDecoding(song);
+             BASS_MIDI_StreamSetFonts(stream, nullptr, 0);
+             return stream;
+         }},
+    };
+    const BASS_MIDI_FONT good{font_, -1, 0};
+    for (const auto& c : cases) {
+        for (const bool throughMixer : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (throughMixer ? ", through a mixer" : ""));
+            BASS_MIDI_StreamSetFonts(0, &good, 1);
+            const uint32_t stream = c.open();
+            ASSERT_NE(stream, 0u);
+            EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetLength(stream)), 0.5, 1e-4);
+            uint32_t read = stream;
+            if (throughMixer) {
+                read = BASS_Mixer_StreamCreate(22050, 1, BASS_STREAM_DECODE);
+                ASSERT_TRUE(BASS_Mixer_StreamAddChannel(read, stream, BASS_MIXER_DOWNMIX));
+            }
+            int16_t block[2000];
+            for (const uint32_t bytes : {0u, uint32_t(sizeof block)}) {
+                EXPECT_EQ(BASS_ChannelGetData(read, block, bytes), BASS_FAILED32) << bytes;
+                EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOFONT) << bytes;
+            }
+            EXPECT_EQ(BASS_ChannelGetPosition(stream), 0u);
+            if (!throughMixer) {
+                // A font given later makes it sound from where it stands.
+                ASSERT_TRUE(BASS_MIDI_StreamSetFonts(stream, &good, 1));
+                const auto audio = RenderAll(stream);
+                EXPECT_NEAR(Seconds(audio), 0.5, 2.0 / kRate);
+                EXPECT_GT(Level(audio, 0, 0.5), 1e-3);
+            }
+            BASS_StreamFree(read);
+            BASS_StreamFree(stream);
+        }
+    }
 }
 
 TEST_F(SoundFontTest, RunningStreamSwitchesFontAtOnce) {

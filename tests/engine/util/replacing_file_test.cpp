@@ -2,6 +2,7 @@
 // new one, and no temporary file outlives the writer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,6 +38,38 @@ TEST(IsFolderPath, RefusesFoldersAndPathsThatEndInASeparator) {
         {folder.Path("missing.wav"), false},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::IsFolderPath(c.path), c.folder) << '"' << c.path << '"';
+}
+
+TEST(DestinationRefusal, TakesPlainFilesAndNewNamesThroughAnyLinks) {
+    testsupport::ScratchFolder folder;
+    std::filesystem::create_directory(folder.Path("sub"));
+    WriteAll(folder.Path("plain"), "x");
+    ASSERT_EQ(mkfifo(folder.Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("plain", folder.Path("to plain"));
+    std::filesystem::create_symlink("nowhere", folder.Path("dangling"));
+    std::filesystem::create_symlink("fifo", folder.Path("to fifo"));
+    std::filesystem::create_symlink("sub", folder.Path("to sub"));
+    std::filesystem::create_symlink("loop b", folder.Path("loop a"));
+    std::filesystem::create_symlink("loop a", folder.Path("loop b"));
+    const struct {
+        std::string name;
+        std::string refusal;
+    } cases[] = {
+        {"plain", ""},
+        {"new.wav", ""},
+        {"to plain", ""},
+        {"dangling", ""},
+        {"sub", "it is a folder"},
+        {"to sub", "it is a folder"},
+        {"fifo", "it is a FIFO"},
+        {"to fifo", "it is a FIFO"},
+        {"loop a", "its symbolic links go round in a loop"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::DestinationRefusal(folder.Path(c.name)), c.refusal) << c.name;
+    // A loop is never replaced either.
+    ReplacingFile loop(folder.Path("loop a"));
+    EXPECT_FALSE(loop.Open());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("loop a")));
 }
 
 // A target with old content in a folder of its own.
