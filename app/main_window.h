@@ -60,6 +60,16 @@ public:
     void AddHandedOverFiles(const QStringList& names);
     TOpenDialog OpenDialog1;
 
+    // Drops and Quick Convert (sources/)
+    // Dropped local files at a point on the screen: they join the list on the
+    // files page, or are converted to the format of the panel they fell on.
+    void WMDropFiles(const QStringList& names, const QPoint& globalPosition);
+    void TabSheet2Show(QObject* Sender);
+    void TabSheet3Show(QObject* Sender);
+    void TabSheet4Show(QObject* Sender);
+    void TabSheet5Show(QObject* Sender);
+    void Label25Click(QObject* Sender);
+
     // Batch and destination (convert/)
     void BitBtn9Click(QObject* Sender);  // Convert
     void QueueCheckedFiles();
@@ -157,6 +167,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateStatusPanels();

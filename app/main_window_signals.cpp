@@ -71,6 +71,17 @@ void TForm1::ConnectHandlers() {
     connect(ThinTrackBar4, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar4Change(ThinTrackBar4); });
 
     connect(Label6, &TLinkLabel::Click, this, [this] { Label6Click(Label6); });
+    connect(Label25, &TLinkLabel::Click, this, [this] { Label25Click(Label25); });
+    // The pages' show handlers; the developer page has none.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        switch (page) {
+        case 0: TabSheet2Show(TabSheet2); break;
+        case 1: TabSheet3Show(TabSheet3); break;
+        case 2: TabSheet4Show(TabSheet4); break;
+        case 4: TabSheet5Show(TabSheet5); break;
+        default: break;
+        }
+    });
     connect(Label10, &TLinkLabel::Click, this, [this] { Label10Click(Label10); });
 
     for (TLinkLabel* link : {Label6, Label10, Label25, Label19, Label1, Label9, Label27}) {

@@ -1,0 +1,157 @@
+// Files dropped on the main window as a file manager drops them: onto the
+// files page, onto the Quick Convert panels, and where drops do nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/forms.h"
+#include "app/shared_state.h"
+#include "convert/overwrite_prompt.h"
+#include "convert/progress_window.h"
+#include "tests/convert/conversion_fixture.h"
+#include "tests/support/test_songs.h"
+
+namespace {
+
+constexpr int FilesPage = 0;
+constexpr int QuickConvertPage = 4;
+
+class FileDrop : public apptest::ConversionFixture {
+protected:
+    void SetUp() override {
+        ConversionFixture::SetUp();
+        prompt = std::make_unique<TForm2>();
+        Form2 = prompt.get();
+        ConvertQueue.Clear();
+        SetWav(QStringLiteral("44100 Hz"), true);
+        form->show();
+    }
+
+    void TearDown() override {
+        Form2 = nullptr;
+        prompt.reset();
+        ConversionFixture::TearDown();
+    }
+
+    QString Song(const QString& name) {
+        const QString path = Path(name);
+        testsupport::SteadySong(1).Write(path.toStdString());
+        return path;
+    }
+    QString OtherFile(const QString& name) {
+        const QString path = Path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a song");
+        return path;
+    }
+
+    void ShowPage(int page) {
+        form->PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+    // Drops the files at the centre of `over`.
+    void Drop(const QStringList& paths, QWidget* over) {
+        form->WMDropFiles(paths, over->mapToGlobal(over->rect().center()));
+    }
+    QStringList Rows() const {
+        QStringList names;
+        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) names << form->ListView1->topLevelItem(i)->text(0);
+        return names;
+    }
+    void WaitForTheBatch() {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } while ((Form3->isVisible() || Form3->Timer1->isActive()) && clock.elapsed() < 60000);
+        ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
+    }
+
+    std::unique_ptr<TForm2> prompt;
+};
+
+TEST_F(FileDrop, OnTheFilesPageMidiFilesJoinTheListInDropOrder) {
+    ShowPage(FilesPage);
+    QDir().mkpath(Path("folder.mid"));
+    Drop({Song("b.mid"), Song("A.MID"), OtherFile("notes.txt"), Path("folder.mid"), Song("c.kar"),
+          Path("missing.mid"), Song("d.Rmi")},
+         form->ListView1);
+    EXPECT_EQ(Rows(), QStringList({"b.mid", "A.MID", "c.kar", "d.Rmi"}));
+    EXPECT_EQ(form->ListView1->currentItem(), form->ListView1->topLevelItem(0));
+
+    // Listed already: no second row.
+    Drop({Path("A.MID"), Song("f.midi")}, form->ListView1);
+    EXPECT_EQ(Rows(), QStringList({"b.mid", "A.MID", "c.kar", "d.Rmi", "f.midi"}));
+}
+
+TEST_F(FileDrop, APanelConvertsTheMidiFilesInPathOrderAndLeavesTheListAlone) {
+    ShowPage(FilesPage);
+    form->OpenDialog1.Files = {Song("listed.mid")};
+    form->BitBtn2Click(form->ListView1);
+    ShowPage(QuickConvertPage);
+    Drop({Song("z.mid"), OtherFile("y.txt"), Song("a.mid"), Song("m.kar")}, form->Panel1);
+    EXPECT_EQ(TargetFormat, QStringLiteral("Wav"));
+    EXPECT_EQ(ConvertQueue.Count(), 3);
+    EXPECT_EQ(ConvertQueue[0], Path("a.mid"));
+    EXPECT_EQ(ConvertQueue[2], Path("z.mid"));
+    EXPECT_FALSE(form->isEnabled()) << "the batch runs";
+    WaitForTheBatch();
+    for (const char* output : {"a.wav", "m.wav", "z.wav"}) EXPECT_TRUE(QFileInfo::exists(Path(output))) << output;
+    EXPECT_FALSE(QFileInfo::exists(Path("y.wav")));
+    EXPECT_EQ(Rows(), QStringList({"listed.mid"}));
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(FileDrop, OnTheQuickConvertPageOutsideThePanelsNothingStarts) {
+    ShowPage(QuickConvertPage);
+    const QString song = Song("song.mid");
+    for (QWidget* place : {static_cast<QWidget*>(form->Label7), static_cast<QWidget*>(form->GroupBox7),
+                           static_cast<QWidget*>(form->CheckBox4)}) {
+        Drop({song}, place);
+        EXPECT_EQ(TargetFormat, QString()) << place->objectName().toStdString();
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_FALSE(Form3->isVisible());
+    }
+    // A panel with only other files starts nothing either.
+    Drop({OtherFile("a.txt")}, form->Panel2);
+    EXPECT_EQ(TargetFormat, QStringLiteral("Mp3"));
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(FileDrop, OtherFolderWithoutAFolderIsRefusedAsConvertRefusesIt) {
+    form->RadioButton2->setChecked(true);
+    form->Edit1->setText(Path("no such folder"));
+    ShowPage(QuickConvertPage);
+    Drop({Song("song.mid")}, form->Panel4);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Please choose destination folder!"));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(Form3->isVisible());
+}
+
+TEST_F(FileDrop, PagesSwitchWhetherDropsAreTaken) {
+    const struct {
+        int page;
+        bool accepted;
+    } steps[] = {{1, false}, {0, true}, {2, false}, {4, true}, {1, false}, {3, false}, {0, true}};
+    for (const auto& step : steps) {
+        ShowPage(step.page);
+        EXPECT_EQ(form->acceptDrops(), step.accepted) << "page " << step.page;
+    }
+    TargetFormat = QStringLiteral("Ogg");
+    ShowPage(QuickConvertPage);
+    EXPECT_EQ(TargetFormat, QString()) << "showing Quick Convert clears the format";
+}
+
+TEST_F(FileDrop, TheQuickConvertLinkOpensThePageWithoutATab) {
+    form->Label25Click(form->Label25);
+    EXPECT_EQ(form->PageControl1->currentIndex(), QuickConvertPage);
+    EXPECT_FALSE(form->PageControl1->isTabVisible(QuickConvertPage));
+}
+
+}  // namespace
