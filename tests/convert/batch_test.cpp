@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -137,17 +136,10 @@ protected:
         form->BitBtn5Click(form->BitBtn5);
     }
 
-    // Presses Convert and serves events until the batch has ended: its
-    // window closed and its loop returned (the loop runs inside one of the
-    // event passes served here). A batch that never ends fails the test.
+    // Presses Convert and waits until the batch has ended.
     void ConvertAndWait() {
         QTest::mouseClick(form->BitBtn9, Qt::LeftButton);
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while ((Form3->isVisible() || Form3->Timer1->isActive()) && clock.elapsed() < 60000);
-        ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
+        WaitForTheBatchToEnd();
     }
 
     std::unique_ptr<TForm2> prompt;

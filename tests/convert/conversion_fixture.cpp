@@ -1,6 +1,8 @@
 #include "tests/convert/conversion_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "tests/support/sf2_builder.h"
@@ -81,6 +83,15 @@ void ConversionFixture::StartBatchWindow() {
 
 void ConversionFixture::CancelAtOnce() {
     QTimer::singleShot(0, Form3->BitBtn1, [] { Form3->BitBtn1->click(); });
+}
+
+void ConversionFixture::WaitForTheBatchToEnd() {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while ((Form3->isVisible() || Form3->Timer1->isActive()) && clock.elapsed() < 60000);
+    ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
 }
 
 QStringList ConversionFixture::FolderEntries() const {

@@ -38,6 +38,10 @@ protected:
     void StartBatchWindow();
     // Presses Cancel at the first message pass of the conversion.
     void CancelAtOnce();
+    // Serves events until a started batch has ended: its window closed and
+    // its loop returned (the loop runs inside one of the event passes served
+    // here). A batch that never ends fails the test.
+    void WaitForTheBatchToEnd();
 
     // The folder's entries, sorted, to see what a conversion left behind.
     QStringList FolderEntries() const;

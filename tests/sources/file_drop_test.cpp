@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -63,14 +62,6 @@ protected:
         for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) names << form->ListView1->topLevelItem(i)->text(0);
         return names;
     }
-    void WaitForTheBatch() {
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while ((Form3->isVisible() || Form3->Timer1->isActive()) && clock.elapsed() < 60000);
-        ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
-    }
 
     std::unique_ptr<TForm2> prompt;
 };
@@ -100,7 +91,7 @@ TEST_F(FileDrop, APanelConvertsTheMidiFilesInPathOrderAndLeavesTheListAlone) {
     EXPECT_EQ(ConvertQueue[0], Path("a.mid"));
     EXPECT_EQ(ConvertQueue[2], Path("z.mid"));
     EXPECT_FALSE(form->isEnabled()) << "the batch runs";
-    WaitForTheBatch();
+    WaitForTheBatchToEnd();
     for (const char* output : {"a.wav", "m.wav", "z.wav"}) EXPECT_TRUE(QFileInfo::exists(Path(output))) << output;
     EXPECT_FALSE(QFileInfo::exists(Path("y.wav")));
     EXPECT_EQ(Rows(), QStringList({"listed.mid"}));
