@@ -233,17 +233,25 @@ int ProcessEncoder::Write(const void* data, uint32_t bytes) {
     return failure_;
 }
 
-bool ProcessEncoder::WaitForExit(Clock::duration limit, int& status) {
+bool ProcessEncoder::Exited(Clock::duration limit) {
+    if (reaped_) return true;
     const auto until = Clock::now() + limit;
     for (;;) {
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_ || (done < 0 && errno != EINTR)) {
-            reaped_ = true;
-            return true;
-        }
+        // WNOWAIT: an ended process stays a zombie, so its process group's
+        // number cannot go to another process before Reap.
+        siginfo_t info{};
+        const int result = waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((result == 0 && info.si_pid == pid_) || (result < 0 && errno != EINTR)) return true;
         if (Clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+int ProcessEncoder::Reap() {
+    if (reaped_) return reapedStatus_;
+    while (waitpid(pid_, &reapedStatus_, 0) < 0 && errno == EINTR) {}
+    reaped_ = true;
+    return reapedStatus_;
 }
 
 void ProcessEncoder::Stop() {
@@ -251,16 +259,14 @@ void ProcessEncoder::Stop() {
         close(input_);
         input_ = -1;
     }
-    int status = 0;
-    if (!reaped_) {
+    if (reaped_) return;
+    if (!Exited(Clock::duration::zero())) {
+        ended_ = true;
         kill(-pid_, SIGTERM);
-        WaitForExit(kTerminateGrace, status);
+        Exited(kTerminateGrace);
     }
     kill(-pid_, SIGKILL);  // whatever of its group is left
-    if (!reaped_) {
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-        reaped_ = true;
-    }
+    Reap();
 }
 
 int ProcessEncoder::Finish(bool wholeStream) {
@@ -276,22 +282,23 @@ int ProcessEncoder::Finish(bool wholeStream) {
     }
     if (input_ >= 0) close(input_);
     input_ = -1;
-    int status = 0;
     // One that already failed has usually quit; its exit status tells more.
-    const bool exited = !reaped_ && WaitForExit(failure_ ? Clock::duration(kTerminateGrace) : patience, status);
+    const bool exited = Exited(failure_ ? Clock::duration(kTerminateGrace) : patience);
     if (!exited && failure_ == 0) {
         Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " did not end within " +
                                      Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(patience)) +
                                      " of its input's end");
     }
     if (failure_) Stop();
+    const int status = Reap();
     errorReader_.join();  // the error output ends with the encoder
     close(errors_);
 
     std::string ending;
-    if (exited && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    // How it ended says nothing more when we ended it.
+    if (exited && !ended_ && WIFEXITED(status) && WEXITSTATUS(status) != 0)
         ending = program_ + " ended with exit status " + std::to_string(WEXITSTATUS(status));
-    else if (exited && WIFSIGNALED(status))
+    else if (exited && !ended_ && WIFSIGNALED(status))
         ending = program_ + " was ended by signal " + std::to_string(WTERMSIG(status));
     if (!ending.empty()) {
         if (failure_) reason_ += "; " + ending;

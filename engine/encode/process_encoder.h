@@ -76,8 +76,11 @@ private:
     // Sends pending input until none is left or `until` has come. False when
     // the encoder quit or failed.
     bool Drain(Clock::time_point until);
-    // Waits up to `limit` for the process to end; false if it did not.
-    bool WaitForExit(Clock::duration limit, int& status);
+    // Waits up to `limit` for the process to end, without reaping it; false
+    // if it did not end.
+    bool Exited(Clock::duration limit);
+    // Reaps the ended process (waiting for it); its wait status.
+    int Reap();
     void Fail(int code, std::string reason);
     // Terminates the process, kills it if it does not end at once, reaps it.
     void Stop();
@@ -92,6 +95,8 @@ private:
     int failure_ = 0;
     bool finished_ = false;
     bool reaped_ = false;
+    int reapedStatus_ = 0;
+    bool ended_ = false;  // we asked it to end
     std::string reason_;  // why it failed, in words
     std::string pending_;  // input the encoder has not taken yet
     Clock::time_point lastTaken_;  // when the encoder last took input
