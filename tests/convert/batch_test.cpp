@@ -86,8 +86,6 @@ class Batch : public apptest::ConversionFixture {
 protected:
     void SetUp() override {
         ConversionFixture::SetUp();
-        prompt = std::make_unique<TForm2>();
-        Form2 = prompt.get();
         CancelRequested = 0;
         ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
@@ -98,11 +96,6 @@ protected:
             if (converted.isEmpty() || converted.last() != shown) converted << shown;
             if (whileConverting) whileConverting(shown);
         });
-    }
-    void TearDown() override {
-        Form2 = nullptr;
-        prompt.reset();
-        ConversionFixture::TearDown();
     }
 
     // A one-second song, or for a name with "broken" in it a file that is no MIDI file.
@@ -142,7 +135,6 @@ protected:
         WaitForTheBatchToEnd();
     }
 
-    std::unique_ptr<TForm2> prompt;
     QStringList converted;  // "k/n source file name", in the order shown
     std::function<void(const QString&)> whileConverting;
 };

@@ -21,7 +21,9 @@ void ConversionFixture::SetUp() {
     ASSERT_TRUE(folder.isValid());
     CreateForm();
     progress = std::make_unique<TForm3>();
+    prompt = std::make_unique<TForm2>();
     Form1 = form.get();
+    Form2 = prompt.get();
     Form3 = progress.get();
     AppDir = folder.path() + QLatin1Char('/');
     TempMidiFile = AppDir + QStringLiteral("temp.mid");
@@ -33,8 +35,10 @@ void ConversionFixture::SetUp() {
 
 void ConversionFixture::TearDown() {
     Form3 = nullptr;
+    Form2 = nullptr;
     Form1 = nullptr;
     progress.reset();
+    prompt.reset();
     MainWindowFixture::TearDown();
 }
 

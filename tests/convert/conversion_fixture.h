@@ -8,6 +8,7 @@
 
 #include "app/forms.h"
 #include "app/shared_state.h"
+#include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/midi_builder.h"
@@ -48,6 +49,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<TForm3> progress;
+    std::unique_ptr<TForm2> prompt;
 };
 
 }  // namespace apptest

@@ -9,7 +9,6 @@
 
 #include "app/forms.h"
 #include "app/shared_state.h"
-#include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
 #include "tests/support/test_songs.h"
@@ -23,17 +22,9 @@ class FileDrop : public apptest::ConversionFixture {
 protected:
     void SetUp() override {
         ConversionFixture::SetUp();
-        prompt = std::make_unique<TForm2>();
-        Form2 = prompt.get();
         ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
         form->show();
-    }
-
-    void TearDown() override {
-        Form2 = nullptr;
-        prompt.reset();
-        ConversionFixture::TearDown();
     }
 
     QString Song(const QString& name) {
@@ -62,8 +53,6 @@ protected:
         for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) names << form->ListView1->topLevelItem(i)->text(0);
         return names;
     }
-
-    std::unique_ptr<TForm2> prompt;
 };
 
 TEST_F(FileDrop, OnTheFilesPageMidiFilesJoinTheListInDropOrder) {
