@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
         Form1->show();
-        const QStringList files = FileArguments(QCoreApplication::arguments());
+        const QStringList files = FileArguments(arguments);
         if (!files.isEmpty()) QTimer::singleShot(0, Form1, [files] { Form1->AddHandedOverFiles(files); });
         result = app.exec();
     }

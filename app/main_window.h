@@ -107,7 +107,6 @@ public:
     // the progress window says so); any other failure raises
     // ConversionFailure, or NotANumberError from the settings page.
     void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName);
-    bool Converting() const { return converting_; }
 
     // Soundfont (soundfont/)
     void GetSoundFontPath(QString& path);

@@ -70,8 +70,9 @@ void CloseBoth(int fds[2]) {
     close(fds[1]);
 }
 
-std::string Seconds(std::chrono::milliseconds duration) {
-    return std::to_string((duration.count() + 999) / 1000) + " s";
+std::string Seconds(std::chrono::steady_clock::duration duration) {
+    return std::to_string((std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() + 999) / 1000) +
+           " s";
 }
 
 }  // namespace
@@ -222,15 +223,24 @@ bool ProcessEncoder::Drain(Clock::time_point until) {
     return failure_ == 0;
 }
 
+void ProcessEncoder::EndIfStalled(Clock::duration patience) {
+    if (failure_ || pending_.empty() || Clock::now() - lastTaken_ < patience) return;
+    Stop();
+    Fail(BASS_ERROR_ENCODER,
+         "the encoder stopped responding: " + program_ + " took no input for " + Seconds(patience));
+}
+
 int ProcessEncoder::Write(const void* data, uint32_t bytes) {
     if (!Active()) return failure_ ? failure_ : BASS_ERROR_NOTAVAIL;
     pending_.append(static_cast<const char*>(data), bytes);
-    if (Drain(Clock::now() + kWriteWait) && !pending_.empty() && Clock::now() - lastTaken_ >= Patience()) {
-        Stop();
-        Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " took no input for " +
-                                     Seconds(Patience()));
-    }
+    Drain(Clock::now() + kWriteWait);
+    EndIfStalled(Patience());
     return failure_;
+}
+
+void ProcessEncoder::CloseInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
 }
 
 bool ProcessEncoder::Exited(Clock::duration limit) {
@@ -255,10 +265,7 @@ int ProcessEncoder::Reap() {
 }
 
 void ProcessEncoder::Stop() {
-    if (input_ >= 0) {
-        close(input_);
-        input_ = -1;
-    }
+    CloseInput();
     if (reaped_) return;
     if (!Exited(Clock::duration::zero())) {
         ended_ = true;
@@ -276,18 +283,15 @@ int ProcessEncoder::Finish(bool wholeStream) {
     // What the encoder has not taken yet, then the end of its input: it
     // completes its file and quits.
     while (failure_ == 0 && !pending_.empty()) {
-        if (Drain(lastTaken_ + patience) && !pending_.empty() && Clock::now() - lastTaken_ >= patience)
-            Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " took no input for " +
-                                         Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(patience)));
+        Drain(lastTaken_ + patience);
+        EndIfStalled(patience);
     }
-    if (input_ >= 0) close(input_);
-    input_ = -1;
+    CloseInput();
     // One that already failed has usually quit; its exit status tells more.
     const bool exited = Exited(failure_ ? Clock::duration(kTerminateGrace) : patience);
     if (!exited && failure_ == 0) {
         Fail(BASS_ERROR_ENCODER, "the encoder stopped responding: " + program_ + " did not end within " +
-                                     Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(patience)) +
-                                     " of its input's end");
+                                     Seconds(patience) + " of its input's end");
     }
     if (failure_) Stop();
     const int status = Reap();

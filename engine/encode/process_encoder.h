@@ -82,6 +82,9 @@ private:
     // Reaps the ended process (waiting for it); its wait status.
     int Reap();
     void Fail(int code, std::string reason);
+    // Ends the encoder when input is waiting and it took none for `patience`.
+    void EndIfStalled(Clock::duration patience);
+    void CloseInput();
     // Terminates the process, kills it if it does not end at once, reaps it.
     void Stop();
     void CollectErrorOutput();
