@@ -49,6 +49,10 @@ public:
     // After the synthesizer was (re)created: bring it to the state of the
     // current position before rendering on.
     void RequestRestore() { restorePending_ = true; }
+    // Restores now what a restore requested would restore at the next Render.
+    void RestoreIfPending(fluid_synth_t* synth) {
+        if (restorePending_) Restore(synth);
+    }
 
     // Renders up to `frames` stereo frames into `out`, sending the events due
     // to `synth` (nullptr renders silence). Returns fewer only at the end.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/audio_engine.h"
+#include "midi/preset_choices.h"
 
 namespace engine {
 
@@ -34,6 +35,8 @@ int MidiStream::Create(uint32_t handle, std::vector<uint8_t> file, uint32_t rate
     stream.reset(new MidiStream(handle, rate, decode, timing));
     stream->file_ = std::move(file);
     stream->font_ = std::move(font);
+    // Its synthesizer is made while the caller reads the song and positions it.
+    if (WarmFont* warm = stream->Warm()) warm->MakeSpare(rate);
     return BASS_OK;
 }
 
@@ -44,19 +47,36 @@ int MidiStream::PrepareEvents() {
     sequencer_.AttachEvents(song);
     timing_ = song;
     file_ = {};
+    if (WarmFont* warm = Warm()) warm->KeepPresets(PresetChoicesOf(*song));
     return BASS_OK;
 }
 
 int MidiStream::PrepareSynth() {
     if (synth_) return BASS_OK;
     if (int error = PrepareEvents()) return error;
-    synth_.reset(NewSynth(Rate()));
-    if (!synth_) return BASS_ERROR_MEM;
-    LoadFont(synth_.get());
+    if (WarmFont* warm = Warm()) {
+        LoadedSynth spare = warm->TakeSpare(Rate());
+        synth_ = std::move(spare.synth);
+        fontId_ = spare.fontId;
+    }
+    if (!synth_) {
+        synth_.reset(NewSynth(Rate()));
+        if (!synth_) return BASS_ERROR_MEM;
+        LoadFont(synth_.get());
+    }
     ApplyVolume();
     sequencer_.RequestRestore();
     return BASS_OK;
 }
+
+void MidiStream::PrepareToPlay() {
+    if (PrepareSynth() != BASS_OK || fadeLeft_ > 0) return;
+    // Selecting the song's programs may read their samples: done here rather
+    // than on the output thread.
+    sequencer_.RestoreIfPending(synth_.get());
+}
+
+WarmFont* MidiStream::Warm() const { return font_ && !IsDecodeOnly() ? &font_->Warm() : nullptr; }
 
 int MidiStream::LoadFont(fluid_synth_t* synth) {
     if (!font_) {
@@ -82,6 +102,7 @@ int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
     if (font == font_) return BASS_OK;
     font_ = std::move(font);
     appliedVolume_ = -1.0f;
+    if (WarmFont* warm = Warm(); warm && sequencer_.HasEvents()) warm->KeepPresets(PresetChoicesOf(*timing_));
     if (!synth_) return BASS_OK;
     const int oldId = fontId_;
     // Load the new font before dropping the old one; the channels then pick

@@ -28,7 +28,7 @@ public:
     uint64_t LengthBytes() const override { return sequencer_.LengthFrames() * 4; }
     uint64_t PositionBytes() const override { return sequencer_.PositionFrames() * 4; }
     int SetPositionBytes(uint64_t pos) override;
-    void PrepareToPlay() override { PrepareSynth(); }
+    void PrepareToPlay() override;
     int ReadFailure() const override { return readFailure_; }
 
     // MIDI_EVENT_TEMPO and MIDI_EVENT_TRANSPOSE. Returns 0 or an error code.
@@ -48,6 +48,8 @@ private:
     int PrepareEvents();
     int PrepareSynth();
     int LoadFont(fluid_synth_t* synth);
+    // The font's warm state when this stream is played, nullptr otherwise.
+    WarmFont* Warm() const;
     // Sets the synthesizer's gain from the font's volume, times a fade level.
     void ApplyVolume(float fadeLevel = 1.0f);
     uint32_t FadeOut(int16_t* out, uint32_t frames);

@@ -22,7 +22,16 @@ fluid_synth_t* NewSynth(double rate) {
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     // Samples are read when a preset is first used: quick start with large fonts.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_synth_t* synth = new_fluid_synth(settings);
+    // FluidSynth sets up its shared tables in the first synthesizer made,
+    // unguarded; synthesizers are made on more than one thread.
+    static std::once_flag firstSynth;
+    fluid_synth_t* synth = nullptr;
+    bool made = false;
+    std::call_once(firstSynth, [&] {
+        synth = new_fluid_synth(settings);
+        made = true;
+    });
+    if (!made) synth = new_fluid_synth(settings);
     if (!synth) delete_fluid_settings(settings);
     return synth;
 }

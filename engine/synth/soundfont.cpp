@@ -23,6 +23,7 @@ int SoundFont::Open(const std::string& path, std::shared_ptr<SoundFont>& font) {
     f->inode_ = st.st_ino;
     f->size_ = st.st_size;
     f->modified_ = st.st_mtim;
+    f->warm_ = std::make_unique<WarmFont>(path);
     font = std::move(f);
     return BASS_OK;
 }
