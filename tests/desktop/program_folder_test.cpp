@@ -5,6 +5,7 @@
 // damaged settings file.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -114,6 +115,15 @@ TEST_F(InstalledProgram, PutsTheProgramFolderTheLauncherTheDesktopEntryAndTheIco
     EXPECT_EQ(QFileInfo(InProgramFolder(QStringLiteral("gm.dat"))).size(), QFileInfo(builtGmDat).size());
     const QString builtHelp = QFileInfo(QStringLiteral(TONVALE_EXECUTABLE)).dir().filePath(QStringLiteral("zidorazudozid.chm"));
     EXPECT_EQ(QFile::exists(InProgramFolder(QStringLiteral("zidorazudozid.chm"))), QFile::exists(builtHelp));
+
+    // The WMA writer, which the program loads from its own folder through its run path.
+    void* wmaModule = dlopen(InProgramFolder(QStringLiteral("libtonvale_wma.so")).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(wmaModule, nullptr) << dlerror();
+    EXPECT_NE(dlsym(wmaModule, "TonvaleOpenWmaWriter"), nullptr);
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program.filePath()});
+    ASSERT_TRUE(readelf.waitForFinished(Patience));
+    EXPECT_TRUE(readelf.readAllStandardOutput().contains("[$ORIGIN]"));
 
     // A relative link: the prefix can be moved, and the program finds its
     // folder through its own path.
