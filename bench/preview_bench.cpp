@@ -153,7 +153,14 @@ int main(int argc, char** argv) {
     const QString song = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     Serve(1000);  // no one clicks Play sooner after the window shows
 
+    const std::shared_ptr<engine::OutputDevice> output = Device();
+    if (!output) {
+        std::fprintf(stderr, "no output device\n");
+        return 1;
+    }
+
     // Play click to first sound, each time a file that was not played before.
+    output->ResetTimings();
     std::vector<double> latencies;
     std::vector<double> handlerTimes;  // the Play click's own work on the window's thread
     for (int i = 0; i < plays; ++i) {
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
         latencies.push_back(Ms(sound - click));
         form.BitBtn11->click();
     }
+    const engine::OutputDevice::Timings playing = output->ReadTimings();
 
     // Seeks while playing, as the user's moves of the position bar.
     form.BitBtn10->click();
@@ -189,11 +197,6 @@ int main(int argc, char** argv) {
     }
 
     // The window in use while the song plays: tempo, key, volume, seeks.
-    const std::shared_ptr<engine::OutputDevice> output = Device();
-    if (!output) {
-        std::fprintf(stderr, "no output device\n");
-        return 1;
-    }
     output->ResetTimings();
     const auto useStart = Clock::now();
     for (int step = 0; Clock::now() - useStart < std::chrono::seconds(useSeconds); ++step) {
@@ -219,6 +222,9 @@ int main(int argc, char** argv) {
     std::printf(" ms\n");
     std::printf("  of which the Play click's own work: min %.1f ms, median %.1f ms, max %.1f ms\n", handler.min,
                 handler.median, handler.max);
+    std::printf("  missed periods while these plays started: %llu of %llu, longest rendering %.1f ms\n",
+                static_cast<unsigned long long>(playing.missed), static_cast<unsigned long long>(playing.periods),
+                playing.longestRenderMs);
     std::printf("seek on the window's thread (%d seeks in a %d s song): min %.2f ms, median %.2f ms, max %.2f ms\n",
                 seeks, maximum, seek.min, seek.median, seek.max);
     std::printf("device periods while the window was used (%llu periods of %.1f ms): %llu missed,"

@@ -47,7 +47,6 @@ int MidiStream::PrepareEvents() {
     sequencer_.AttachEvents(song);
     timing_ = song;
     file_ = {};
-    if (WarmFont* warm = Warm()) warm->KeepPresets(PresetChoicesOf(*song));
     return BASS_OK;
 }
 
@@ -70,10 +69,14 @@ int MidiStream::PrepareSynth() {
 }
 
 void MidiStream::PrepareToPlay() {
-    if (PrepareSynth() != BASS_OK || fadeLeft_ > 0) return;
-    // Selecting the song's programs may read their samples: done here rather
-    // than on the output thread.
-    sequencer_.RestoreIfPending(synth_.get());
+    if (PrepareSynth() != BASS_OK) return;
+    // The first selection of an instrument reads its samples from the font:
+    // done here for the whole song, rather than on the output thread.
+    if (WarmFont* warm = Warm(); warm && presetsKeptIn_.lock() != font_) {
+        warm->KeepPresets(PresetChoicesOf(*timing_));
+        presetsKeptIn_ = font_;
+    }
+    if (fadeLeft_ == 0) sequencer_.RestoreIfPending(synth_.get());
 }
 
 WarmFont* MidiStream::Warm() const { return font_ && !IsDecodeOnly() ? &font_->Warm() : nullptr; }
@@ -102,7 +105,6 @@ int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
     if (font == font_) return BASS_OK;
     font_ = std::move(font);
     appliedVolume_ = -1.0f;
-    if (WarmFont* warm = Warm(); warm && sequencer_.HasEvents()) warm->KeepPresets(PresetChoicesOf(*timing_));
     if (!synth_) return BASS_OK;
     const int oldId = fontId_;
     // Load the new font before dropping the old one; the channels then pick

@@ -68,6 +68,7 @@ private:
     uint32_t fadeLeft_ = 0;  // frames of the old sound still to fade out after a seek
     uint64_t synthFrames_ = 0;  // frames the synthesizer has rendered
     int readFailure_ = 0;
+    std::weak_ptr<SoundFont> presetsKeptIn_;  // the font that keeps this song's instruments loaded
 };
 
 }  // namespace engine

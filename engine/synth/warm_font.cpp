@@ -37,6 +37,7 @@ void WarmFont::MakeSpare(uint32_t rate) {
         spareRate_ = rate;
         stale = std::move(spare_);
         spare_ = {};
+        keeperWanted_ = keeperWanted_ || !worker_.joinable();
         StartWorker();
     }
     changed_.notify_all();
@@ -46,8 +47,7 @@ LoadedSynth WarmFont::TakeSpare(uint32_t rate) {
     LoadedSynth taken;
     {
         std::unique_lock lock(mutex_);
-        // Waited for unless the worker is busy with other work.
-        changed_.wait(lock, [&] { return rate != spareRate_ || spare_.synth || (pinning_ && !makingSpare_); });
+        changed_.wait(lock, [&] { return rate != spareRate_ || spare_.synth || (makingKeeper_ && !makingSpare_); });
         taken = std::move(spare_);
         spare_ = {};
     }
@@ -55,27 +55,32 @@ LoadedSynth WarmFont::TakeSpare(uint32_t rate) {
     return taken;
 }
 
-void WarmFont::KeepPresets(std::vector<PresetChoice> choices) {
-    if (choices.empty()) return;
-    {
-        std::lock_guard lock(mutex_);
-        toPin_.push_back(std::move(choices));
-        StartWorker();
+void WarmFont::KeepPresets(const std::vector<PresetChoice>& choices) {
+    std::lock_guard lock(keeperMutex_);
+    MakeKeeper();
+    fluid_synth_t* keeper = keeper_.synth.get();
+    if (!keeper || choices.empty()) return;
+    // Bank selects count from a reset, as in the song; pinned presets stay loaded.
+    fluid_synth_system_reset(keeper);
+    for (const PresetChoice& choice : choices) {
+        fluid_synth_cc(keeper, choice.channel, kBankSelectMsb, choice.bankMsb);
+        fluid_synth_cc(keeper, choice.channel, kBankSelectLsb, choice.bankLsb);
+        fluid_synth_program_change(keeper, choice.channel, choice.program);
+        PinChannelPreset(choice.channel);
     }
-    changed_.notify_all();
 }
 
 void WarmFont::Settle() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {
-        return stopping_ || (toPin_.empty() && !pinning_ && (spareRate_ == 0 || spare_.synth));
+        return stopping_ || (!keeperWanted_ && !makingKeeper_ && (spareRate_ == 0 || spare_.synth));
     });
 }
 
 void WarmFont::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || (spareRate_ != 0 && !spare_.synth) || !toPin_.empty(); });
+        changed_.wait(lock, [&] { return stopping_ || (spareRate_ != 0 && !spare_.synth) || keeperWanted_; });
         if (stopping_) return;
         // The spare first: a stream may be waiting for it.
         if (spareRate_ != 0 && !spare_.synth) {
@@ -98,13 +103,15 @@ void WarmFont::Run() {
             }
             continue;
         }
-        std::vector<PresetChoice> choices = std::move(toPin_.front());
-        toPin_.erase(toPin_.begin());
-        pinning_ = true;
+        keeperWanted_ = false;
+        makingKeeper_ = true;
         lock.unlock();
-        Pin(choices);
+        {
+            std::lock_guard keeperLock(keeperMutex_);
+            MakeKeeper();
+        }
         lock.lock();
-        pinning_ = false;
+        makingKeeper_ = false;
         changed_.notify_all();
     }
 }
@@ -118,24 +125,13 @@ LoadedSynth WarmFont::Load(uint32_t rate) const {
     return loaded;
 }
 
-void WarmFont::Pin(const std::vector<PresetChoice>& choices) {
-    if (!keeperTried_) {
-        keeperTried_ = true;
-        keeper_ = Load(kKeeperRate);
-        // Every synthesizer starts with these, and selects them again at each reset.
-        if (keeper_.synth)
-            for (int channel = 0; channel < kChannels; ++channel) PinChannelPreset(channel);
-    }
-    fluid_synth_t* keeper = keeper_.synth.get();
-    if (!keeper) return;
-    // Bank selects count from a reset, as in the song; pinned presets stay loaded.
-    fluid_synth_system_reset(keeper);
-    for (const PresetChoice& choice : choices) {
-        fluid_synth_cc(keeper, choice.channel, kBankSelectMsb, choice.bankMsb);
-        fluid_synth_cc(keeper, choice.channel, kBankSelectLsb, choice.bankLsb);
-        fluid_synth_program_change(keeper, choice.channel, choice.program);
-        PinChannelPreset(choice.channel);
-    }
+void WarmFont::MakeKeeper() {
+    if (keeperTried_) return;
+    keeperTried_ = true;
+    keeper_ = Load(kKeeperRate);
+    // Every synthesizer starts with these, and selects them again at each reset.
+    if (keeper_.synth)
+        for (int channel = 0; channel < kChannels; ++channel) PinChannelPreset(channel);
 }
 
 void WarmFont::PinChannelPreset(int channel) {

@@ -46,14 +46,16 @@ public:
     WarmFont& operator=(const WarmFont&) = delete;
 
     // Starts making a synthesizer at `rate` for the next played stream,
-    // unless one is ready or being made.
+    // unless one is ready or being made; the first call also starts making
+    // the synthesizer that keeps samples.
     void MakeSpare(uint32_t rate);
     // The synthesizer made for `rate`, waited for unless other work holds
     // up its making; empty when none was asked for at that rate or it cannot
     // be made. The next one is made at once.
     LoadedSynth TakeSpare(uint32_t rate);
-    // Keeps the samples of the presets these choices select loaded from now on.
-    void KeepPresets(std::vector<PresetChoice> choices);
+    // Loads the samples of the presets these choices select, on the calling
+    // thread, and keeps them loaded from now on.
+    void KeepPresets(const std::vector<PresetChoice>& choices);
     // Waits until the work asked for so far is done.
     void Settle();
 
@@ -61,7 +63,7 @@ private:
     void Run();
     void StartWorker();  // with mutex_ held
     LoadedSynth Load(uint32_t rate) const;
-    void Pin(const std::vector<PresetChoice>& choices);
+    void MakeKeeper();  // with keeperMutex_ held
     void PinChannelPreset(int channel);
 
     const std::string path_;
@@ -70,12 +72,13 @@ private:
     uint32_t spareRate_ = 0;  // 0 while no played stream asked for one
     LoadedSynth spare_;
     bool makingSpare_ = false;
-    std::vector<std::vector<PresetChoice>> toPin_;
-    bool pinning_ = false;
+    bool keeperWanted_ = false;
+    bool makingKeeper_ = false;
     bool stopping_ = false;
     std::thread worker_;
-    // Used by the worker only: the synthesizer that holds the pinned presets.
-    LoadedSynth keeper_;
+
+    std::mutex keeperMutex_;
+    LoadedSynth keeper_;  // the synthesizer that holds the pinned presets; never renders
     bool keeperTried_ = false;
 };
 

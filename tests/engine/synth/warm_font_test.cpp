@@ -102,6 +102,7 @@ TEST_F(WarmFontTest, SparesAreMadeAheadForTheirRateOnly) {
     EXPECT_FALSE(warm.TakeSpare(kRate).synth) << "none was asked for";
     warm.MakeSpare(kRate);
     for (int i = 0; i < 2; ++i) {
+        warm.Settle();
         engine::LoadedSynth spare = warm.TakeSpare(kRate);
         ASSERT_TRUE(spare.synth) << "take " << i;
         EXPECT_NE(fluid_synth_get_sfont_by_id(spare.synth.get(), spare.fontId), nullptr);
