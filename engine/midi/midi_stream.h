@@ -2,6 +2,7 @@
 // synthesizer from the song's events. The file is measured when the stream is
 // made; its events are read and the synthesizer is made only when the stream
 // is first rendered or positioned, so a stream made to measure stays cheap.
+// A played stream takes a synthesizer its font made ahead (WarmFont).
 #pragma once
 
 #include <memory>
