@@ -7,7 +7,9 @@
 // Reports, with the built-in sound (run it from the program folder, where
 // gm.snd is):
 // - Play click to the first non-silent block handed to the device, each
-//   play on a file not played before;
+//   play on a file not played before, the first a second after the window
+//   shows (the first play of the process: its instruments are read from
+//   the font then), and the periods missed while these plays start;
 // - the position bar's move in the song (the seek), on the window's thread;
 // - missed periods while the window is used (tempo, key, volume, seeks),
 //   as the engine's output callback counts them: a period whose rendering
