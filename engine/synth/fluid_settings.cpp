@@ -14,7 +14,7 @@ void FluidSynthDeleter::operator()(fluid_synth_t* synth) const {
 }
 
 fluid_synth_t* NewSynth(double rate) {
-    SilenceFluidSynthLog();
+    PrepareFluidSynth();
     fluid_settings_t* settings = new_fluid_settings();
     if (!settings) return nullptr;
     fluid_settings_setnum(settings, "synth.sample-rate", rate);
@@ -36,11 +36,17 @@ fluid_synth_t* NewSynth(double rate) {
     return synth;
 }
 
-void SilenceFluidSynthLog() {
+void PrepareFluidSynth() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
+        // The engine plays through its own device. FluidSynth's drivers would
+        // look at the system's audio devices whenever settings are made, SDL's
+        // among them, while the engine may be starting or stopping SDL audio
+        // on another thread.
+        const char* noDrivers[] = {nullptr};
+        fluid_audio_driver_register(noDrivers);
     });
 }
 
