@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/forms.h"
 #include "convert/progress_window.h"
+#include "player/instrument_preload.h"
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
@@ -46,7 +47,10 @@ TForm1::TForm1(QWidget* parent)
     }
 }
 
-TForm1::~TForm1() { TApplication::SetExceptionHandler(nullptr); }
+TForm1::~TForm1() {
+    instrumentPreload_.reset();
+    TApplication::SetExceptionHandler(nullptr);
+}
 
 void TForm1::CreateStatusPanels() {
     const int widths[3] = {80, 80, 50};

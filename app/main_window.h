@@ -7,10 +7,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <exception>
+#include <memory>
 
 #include "app/widgets/open_dialog.h"
 #include "ui_main_window.h"
 
+class InstrumentPreload;
 class QLabel;
 class QTimer;
 class QTreeWidgetItem;
@@ -124,6 +126,8 @@ public:
     // Preview player (player/)
     // Loads a file into the player without starting it.
     void LoadPreview(const QString& path);
+    // Starts reading the instruments of the row selected, ahead of its Play.
+    void PreloadInstruments(const QTreeWidgetItem* row);
     // The position bar's maximum for MainStream at the current tempo, in
     // whole seconds; negative when the stream's length cannot be read.
     int32_t ScaledLengthSeconds();
@@ -183,4 +187,6 @@ private:
     QTemporaryDir workFolder_;
     bool converting_ = false;  // ConvertFile is running
     bool builtInFontPending_ = false;  // gm.snd is to be unpacked after the window shows
+    // Stopped before the engine is; made at the first selection.
+    std::unique_ptr<InstrumentPreload> instrumentPreload_;
 };

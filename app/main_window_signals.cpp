@@ -20,8 +20,10 @@ void TForm1::ConnectHandlers() {
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { ListView1ColumnClick(ListView1, column); });
     connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { ListView1Change(ListView1, row); });
-    connect(ListView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* row) { ListView1Change(ListView1, row); });
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        ListView1Change(ListView1, row);
+        PreloadInstruments(row);
+    });
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(RadioButton1); });
     connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(RadioButton2); });
 

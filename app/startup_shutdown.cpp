@@ -7,6 +7,7 @@
 #include "app/message_box.h"
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
+#include "player/instrument_preload.h"
 
 namespace {
 constexpr int DeveloperPage = 3;
@@ -77,6 +78,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 }
 
 void TForm1::FormClose(QObject* /*Sender*/) {
+    instrumentPreload_.reset();
     BASS_StreamFree(MainStream);
     BASS_Free();
     SaveSettings();

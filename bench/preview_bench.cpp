@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
         form.ListView1->clear();
         auto* row = new QTreeWidgetItem(form.ListView1, {QFileInfo(copy).fileName(), QString(), copy});
         form.ListView1->setCurrentItem(row);
-        Serve(150);  // the device plays silence again
+        // The user's move from the selected row to the Play button (the
+        // instruments of the row are read meanwhile); the device plays silence again.
+        Serve(400);
         const auto click = Clock::now();
         form.BitBtn10->click();
         handlerTimes.push_back(Ms(Clock::now() - click));

@@ -13,6 +13,7 @@
 #include "convert/tempo_sync.h"
 #include "engine/audio_engine.h"
 #include "player/bar_guard.h"
+#include "player/instrument_preload.h"
 #include "player/preview_end_sync.h"
 #include "player/preview_stream.h"
 
@@ -55,6 +56,12 @@ int32_t TForm1::ScaledLengthSeconds() {
     if (length == ~uint64_t(0)) return -1;
     const auto scaled = uint64_t(double(length) * double(TempoFactor.load()));
     return int32_t(BASS_ChannelBytes2Seconds(MainStream, scaled));
+}
+
+void TForm1::PreloadInstruments(const QTreeWidgetItem* row) {
+    if (!row) return;
+    if (!instrumentPreload_) instrumentPreload_ = std::make_unique<InstrumentPreload>();
+    instrumentPreload_->Request(row->text(kPathColumn).toLocal8Bit());
 }
 
 void TForm1::BitBtn10Click(QObject* /*Sender*/) {

@@ -102,6 +102,14 @@ uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32
     return Succeed(1u);
 }
 
+bool BASS_MIDI_StreamLoadSamples(uint32_t handle) {
+    auto stream = FindChannel<MidiStream>(handle);
+    if (!stream) return false;
+    std::lock_guard lock(stream->mutex);
+    if (int error = stream->LoadSamples()) return Fail(error, false);
+    return Succeed(true);
+}
+
 // A stream (or the default set, handle 0) uses one font: the first entry.
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count) {
     std::shared_ptr<SoundFont> font;

@@ -79,6 +79,13 @@ void MidiStream::PrepareToPlay() {
     if (fadeLeft_ == 0) sequencer_.RestoreIfPending(synth_.get());
 }
 
+int MidiStream::LoadSamples() {
+    if (int error = PrepareEvents()) return error;
+    if (!font_) return BASS_ERROR_NOFONT;
+    font_->Warm().KeepPresets(PresetChoicesOf(*timing_));
+    return BASS_OK;
+}
+
 WarmFont* MidiStream::Warm() const { return font_ && !IsDecodeOnly() ? &font_->Warm() : nullptr; }
 
 int MidiStream::LoadFont(fluid_synth_t* synth) {

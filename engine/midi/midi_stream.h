@@ -41,6 +41,10 @@ public:
     // Switches the font; a playing stream sounds with the new one at once.
     int SetFont(std::shared_ptr<SoundFont> font);
 
+    // Loads the samples of the song's instruments into the font's warm
+    // state. Returns 0 or an error code.
+    int LoadSamples();
+
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
 

@@ -88,6 +88,9 @@ bool BASS_MIDI_StreamEvent(uint32_t handle, uint32_t chan, uint32_t event, uint3
 uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event);  // 0xFFFFFFFF on failure
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count);  // 0xFFFFFFFF on failure
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);
+// Reads the samples of every instrument the song chooses from its font, so
+// that playing it later need not; they stay loaded while the font is open.
+bool BASS_MIDI_StreamLoadSamples(uint32_t handle);
 
 // Channels (streams and, later, mixers).
 // Bytes, 0xFFFFFFFF on error. A MIDI stream without a loadable soundfont (or a

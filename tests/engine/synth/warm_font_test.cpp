@@ -164,4 +164,23 @@ TEST_F(WarmFontTest, ASongsSamplesStayLoadedWhileTheFontIsOpenAndNoLonger) {
     EXPECT_EQ(HighLevel(Decoded()), 0.0);
 }
 
+// What the program does for the selected row before its Play is clicked.
+TEST_F(WarmFontTest, LoadingASongsSamplesAheadSparesItsPlayTheFile) {
+    const std::vector<int16_t> expected = Decoded();
+    ASSERT_GT(HighLevel(expected), 0.01);
+    const std::vector<uint8_t> song = Song();
+    const uint32_t ahead = BASS_MIDI_StreamCreateFile(true, song.data(), 0, song.size(), BASS_STREAM_DECODE, 0);
+    ASSERT_NE(ahead, 0u);
+    EXPECT_TRUE(BASS_MIDI_StreamLoadSamples(ahead));
+    BASS_StreamFree(ahead);
+
+    // Had Play read the file, the high instrument would be silent now.
+    SilenceHighSampleOnDisk();
+    EXPECT_TRUE(Played(font_) == expected);
+    EXPECT_TRUE(Decoded() == expected);
+
+    EXPECT_FALSE(BASS_MIDI_StreamLoadSamples(ahead));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
 }  // namespace
