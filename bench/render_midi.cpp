@@ -19,6 +19,7 @@
 // output; the exit status is then 1.
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <QFile>
 #include <algorithm>
 #include <chrono>
@@ -157,6 +158,9 @@ int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::ti
     Form1->show();
     Form1->setEnabled(false);
     Form3->show();
+    // Shown, the progress window starts the batch; here there is none, and
+    // an empty batch would forget the output named below for deletion.
+    Form3->Timer1->stop();
     TargetFormat = o.format.left(1).toUpper() + o.format.mid(1);
     // A signal cancels as the progress window's Cancel would, with the
     // partial output deleted.

@@ -78,13 +78,7 @@ void SegmentRenderer::Work(fluid_synth_t* synth) {
             if (stop_) return;
             index = nextToRender_++;
         }
-        Segment segment = Render(index, synth, synthFrames);
-        {
-            std::lock_guard lock(mutex_);
-            if (segment.final) lastSegment_ = std::min(lastSegment_, index);
-            ready_.emplace(index, std::move(segment));
-        }
-        changed_.notify_all();
+        Render(index, synth, synthFrames);
     }
 }
 
@@ -115,7 +109,7 @@ void SegmentRenderer::KeepTime(MidiSequencer& sequencer, uint64_t until) const {
         left -= sequencer.Render(nullptr, nullptr, uint32_t(std::min<uint64_t>(left, 1u << 30)), scaler);
 }
 
-SegmentRenderer::Segment SegmentRenderer::Render(uint64_t index, fluid_synth_t* synth, uint64_t& synthFrames) {
+void SegmentRenderer::Render(uint64_t index, fluid_synth_t* synth, uint64_t& synthFrames) {
     const SegmentPlan& plan = setup_.plan;
     MidiSequencer sequencer = setup_.start;
     TempoScaler scaler(sequencer, setup_.tempoFactor);
@@ -127,50 +121,63 @@ SegmentRenderer::Segment SegmentRenderer::Render(uint64_t index, fluid_synth_t* 
     const uint32_t unfinished = uint32_t(synthFrames % kSynthBlockFrames);
     if (unfinished) RenderInt16(synth, scratch.data(), kSynthBlockFrames - unfinished);
     synthFrames = 0;
-    Segment segment;
-    if (sequencer.Ended() || stop_) {
-        segment.final = true;
-        return segment;
+    if (!sequencer.Ended() && !stop_) {
+        sequencer.RequestRestore(true);
+        for (uint64_t left = begin - from; left > 0 && !sequencer.Ended() && !stop_;) {
+            const uint32_t n =
+                sequencer.Render(synth, scratch.data(), uint32_t(std::min<uint64_t>(left, kChunkFrames)), scaler);
+            left -= n;
+            synthFrames += n;
+        }
     }
-    sequencer.RequestRestore(true);
-    for (uint64_t left = begin - from; left > 0 && !sequencer.Ended() && !stop_;) {
-        const uint32_t n = sequencer.Render(synth, scratch.data(), uint32_t(std::min<uint64_t>(left, kChunkFrames)), scaler);
-        left -= n;
-        synthFrames += n;
-    }
+    // The reader takes the segment's audio as it comes; the buffer is not
+    // resized while it does.
     const uint32_t wanted = plan.segmentFrames + plan.crossfadeFrames;
-    segment.audio.resize(size_t(wanted) * 2);
+    Segment* segment;
+    {
+        std::lock_guard lock(mutex_);
+        segment = &ready_[index];
+    }
+    if (!sequencer.Ended()) segment->audio.resize(size_t(wanted) * 2);
     uint32_t got = 0;
-    while (got < wanted && !sequencer.Ended() && !stop_)
-        got += sequencer.Render(synth, segment.audio.data() + size_t(got) * 2, std::min(wanted - got, kChunkFrames),
+    while (got < wanted && !sequencer.Ended() && !stop_) {
+        got += sequencer.Render(synth, segment->audio.data() + size_t(got) * 2, std::min(wanted - got, kChunkFrames),
                                 scaler);
+        std::lock_guard lock(mutex_);
+        segment->rendered = got;
+        changed_.notify_all();
+    }
     synthFrames += got;
-    segment.audio.resize(size_t(got) * 2);
-    segment.final = got <= plan.segmentFrames;
-    return segment;
-}
-
-uint32_t SegmentRenderer::KeptFrames(const Segment& s) const {
-    return std::min(uint32_t(s.audio.size() / 2), setup_.plan.segmentFrames);
+    std::lock_guard lock(mutex_);
+    segment->done = true;
+    segment->final = got <= plan.segmentFrames;
+    if (segment->final) lastSegment_ = std::min(lastSegment_, index);
+    changed_.notify_all();
 }
 
 bool SegmentRenderer::Take(int16_t* out, uint32_t frames) {
+    const uint32_t length = setup_.plan.segmentFrames;
     std::unique_lock lock(mutex_);
     uint32_t done = 0;
     while (done < frames) {
-        changed_.wait(lock, [&] { return ready_.count(current_) > 0; });
-        const Segment& segment = ready_.at(current_);
-        const uint32_t kept = KeptFrames(segment);
+        Segment* segment = nullptr;
+        changed_.wait(lock, [&] {
+            auto found = ready_.find(current_);
+            segment = found == ready_.end() ? nullptr : &found->second;
+            return segment && (segment->done || offset_ < std::min(segment->rendered, length));
+        });
+        const uint32_t kept = segment->done ? std::min(segment->rendered, length) : length;
         if (offset_ == kept) {
-            if (segment.final) return false;
-            tail_.assign(segment.audio.begin() + size_t(kept) * 2, segment.audio.end());
+            if (segment->final) return false;
+            tail_.assign(segment->audio.begin() + size_t(kept) * 2,
+                         segment->audio.begin() + size_t(segment->rendered) * 2);
             ready_.erase(current_++);
             offset_ = 0;
             changed_.notify_all();
             continue;
         }
-        const uint32_t n = std::min(kept - offset_, frames - done);
-        CopyOut(segment, out + size_t(done) * 2, n);
+        const uint32_t n = std::min(std::min(segment->rendered, kept) - offset_, frames - done);
+        CopyOut(*segment, out + size_t(done) * 2, n);
         offset_ += n;
         done += n;
     }

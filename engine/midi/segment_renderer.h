@@ -52,20 +52,23 @@ public:
 
 private:
     struct Segment {
-        std::vector<int16_t> audio;  // the segment and, unless final, what follows it to blend
-        bool final = false;          // the song ends in it
+        // The segment and what follows it to blend into the next one. The
+        // worker writes beyond `rendered` only; the rest is the reader's.
+        std::vector<int16_t> audio;
+        uint32_t rendered = 0;
+        bool done = false;
+        bool final = false;  // the song ends in it
     };
     using Synth = std::unique_ptr<fluid_synth_t, FluidSynthDeleter>;
 
     explicit SegmentRenderer(Setup setup) : setup_(std::move(setup)) {}
     void Work(fluid_synth_t* synth);
     // `synthFrames`: what the synthesizer has rendered so far, kept up to date.
-    Segment Render(uint64_t index, fluid_synth_t* synth, uint64_t& synthFrames);
+    void Render(uint64_t index, fluid_synth_t* synth, uint64_t& synthFrames);
     // Brings `sequencer` (at the song's start) to where the pre-roll of the
     // segment starting at `begin` starts, and returns that frame.
     uint64_t PrerollStart(uint64_t begin, MidiSequencer& sequencer) const;
     void KeepTime(MidiSequencer& sequencer, uint64_t until) const;
-    uint32_t KeptFrames(const Segment& s) const;
     void CopyOut(const Segment& s, int16_t* out, uint32_t frames);
 
     const Setup setup_;
@@ -75,7 +78,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<uint64_t, Segment> ready_;
+    std::map<uint64_t, Segment> ready_;  // begun, not yet read to their end
     uint64_t nextToRender_ = 0;
     uint64_t lastSegment_ = UINT64_MAX;  // index of the final segment, once known
     // Reader's side: the segment being handed out and how far.
