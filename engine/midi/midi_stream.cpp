@@ -137,9 +137,8 @@ uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
 void MidiStream::StartSegments() {
     segmentsPossible_ = false;
     if (!IsDecodeOnly() || fontId_ < 0 || sequencer_.PositionFrames() != 0) return;
-    const SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
-    // A song shorter than two segments would wait for its second one.
-    if (plan.workers < 2 || double(LengthBytes() / 4) * tempoFactor_ < 2.0 * plan.segmentFrames) return;
+    SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
+    if (!FitSegments(plan, double(sequencer_.LengthFrames()) * tempoFactor_)) return;
     segments_ = SegmentRenderer::Start(
         {sequencer_, font_->Path(), fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan});
     segmentsVolume_ = font_->Volume();

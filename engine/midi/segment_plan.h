@@ -9,7 +9,11 @@ namespace engine {
 
 struct SegmentPlan {
     uint32_t workers = 1;  // 1: render in order on the reading thread
+    // The longest segment, and the shortest worth a worker.
     uint32_t segmentFrames = 0;
+    uint32_t shortestSegmentFrames = 0;
+    // Whether segments may be shortened to share a song out evenly.
+    bool fitToSong = true;
     // Long enough for releases and reverb from before it to have died away.
     uint32_t prerollFrames = 0;
     // The pre-roll starts earlier, up to this much before the segment, to
@@ -23,8 +27,14 @@ struct SegmentPlan {
 
 // The plan at `rate` Hz. Workers: all cores, one less while an external
 // encoder runs (it needs a core of its own). TONVALE_RENDER_WORKERS forces
-// the count (1 renders in order); TONVALE_SEGMENT_SECONDS and
-// TONVALE_PREROLL_SECONDS set the lengths (tests and benchmarks).
+// the count (1 renders in order); TONVALE_SEGMENT_SECONDS (exact, not
+// fitted to the song) and TONVALE_PREROLL_SECONDS set the lengths (tests
+// and benchmarks).
 SegmentPlan PlanSegments(uint32_t rate, bool externalEncoderRunning);
+
+// Fits the plan to a song of about `songFrames` frames as rendered: no more
+// workers than segments worth one, the same number of segments for every
+// worker. False when the song is not worth splitting.
+bool FitSegments(SegmentPlan& plan, double songFrames);
 
 }  // namespace engine

@@ -64,9 +64,9 @@ SegmentRenderer::~SegmentRenderer() {
 }
 
 void SegmentRenderer::Work(fluid_synth_t* synth) {
-    // Segments rendered ahead of the reader wait in memory: at most one
-    // per worker beyond the one being read.
-    const uint64_t ahead = setup_.plan.workers + 1;
+    // Segments rendered ahead of the reader wait in memory: one per worker,
+    // counting the one being read, which is read as it is rendered.
+    const uint64_t ahead = setup_.plan.workers;
     uint64_t synthFrames = 0;
     for (;;) {
         uint64_t index;

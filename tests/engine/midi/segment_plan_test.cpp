@@ -45,3 +45,45 @@ TEST_F(SegmentPlanTest, UnusableValuesAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FitCase {
+    uint32_t workers;
+    double songSeconds;
+    uint32_t fittedWorkers;  // 0: not split
+    double segmentSeconds;
+};
+
+class SegmentFitting : public ::testing::TestWithParam<FitCase> {};
+
+// Every worker gets as many segments of at most a minute, none shorter than 15 s.
+TEST_P(SegmentFitting, SharesTheSongOutEvenly) {
+    engine::SegmentPlan plan = engine::PlanSegments(44100, false);
+    plan.workers = GetParam().workers;
+    const bool split = engine::FitSegments(plan, GetParam().songSeconds * 44100);
+    ASSERT_EQ(split, GetParam().fittedWorkers > 0);
+    if (!split) return;
+    EXPECT_EQ(plan.workers, GetParam().fittedWorkers);
+    EXPECT_NEAR(plan.segmentFrames / 44100.0, GetParam().segmentSeconds, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, SegmentFitting,
+                         ::testing::Values(FitCase{2, 600, 2, 60}, FitCase{2, 630, 2, 52.5}, FitCase{2, 210, 2, 52.5},
+                                           FitCase{2, 100, 2, 50}, FitCase{2, 29, 0, 0}, FitCase{4, 600, 4, 50},
+                                           FitCase{8, 100, 6, 100.0 / 6}, FitCase{3, 45, 3, 15},
+                                           FitCase{1, 600, 0, 0}));
+
+TEST(SegmentLength, ForcedIsExactAndNeedsTwoSegments) {
+    setenv("TONVALE_SEGMENT_SECONDS", "2", 1);
+    setenv("TONVALE_RENDER_WORKERS", "3", 1);
+    engine::SegmentPlan plan = engine::PlanSegments(44100, false);
+    unsetenv("TONVALE_SEGMENT_SECONDS");
+    unsetenv("TONVALE_RENDER_WORKERS");
+    EXPECT_TRUE(engine::FitSegments(plan, 5 * 44100));
+    EXPECT_EQ(plan.segmentFrames, 2u * 44100);
+    EXPECT_EQ(plan.workers, 3u);
+    EXPECT_FALSE(engine::FitSegments(plan, 3 * 44100));
+}
+
+}  // namespace
