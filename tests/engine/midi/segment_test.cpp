@@ -152,26 +152,6 @@ protected:
     }
 };
 
-std::vector<float> Mono(const std::vector<int16_t>& stereo) {
-    std::vector<float> mono(stereo.size() / 2);
-    for (size_t i = 0; i < mono.size(); ++i) mono[i] = (float(stereo[2 * i]) + float(stereo[2 * i + 1])) / 65536.0f;
-    return mono;
-}
-
-double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
-    const size_t n = std::min(a.size(), b.size());
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
-    ma /= double(n), mb /= double(n);
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < n; ++i) {
-        ab += (a[i] - ma) * (b[i] - mb);
-        aa += (a[i] - ma) * (a[i] - ma);
-        bb += (b[i] - mb) * (b[i] - mb);
-    }
-    return ab / std::sqrt(aa * bb);
-}
-
 // Frames where the level rises by `factor` within 5 ms: a note starts.
 std::vector<size_t> Onsets(const std::vector<float>& mono, double factor) {
     constexpr size_t kWindow = 220;
@@ -194,15 +174,6 @@ void ExpectOnsetsFound(const std::vector<float>& a, const std::vector<float>& b,
     }
 }
 
-// The largest step between neighbouring samples of either channel in [from, to).
-int LargestStep(const std::vector<int16_t>& stereo, size_t from, size_t to) {
-    int largest = 0;
-    to = std::min(to, stereo.size() / 2);
-    for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
-        for (int c = 0; c < 2; ++c) largest = std::max(largest, std::abs(stereo[2 * i + c] - stereo[2 * (i - 1) + c]));
-    return largest;
-}
-
 class SoundEquality : public SegmentTest, public ::testing::WithParamInterface<SongCase> {
 protected:
     void SetUp() override {
@@ -223,11 +194,11 @@ TEST_P(SoundEquality, SegmentsSoundAsRenderingInOrder) {
     ASSERT_TRUE(usedSegments);
 
     ASSERT_EQ(segmented.size(), inOrder.size());
-    const auto a = Mono(inOrder);
-    const auto b = Mono(segmented);
+    const auto a = testsupport::MonoOfStereo(inOrder);
+    const auto b = testsupport::MonoOfStereo(segmented);
     const auto envelopeA = testsupport::RmsEnvelope(a, kEnvelopeWindow);
     const auto envelopeB = testsupport::RmsEnvelope(b, kEnvelopeWindow);
-    EXPECT_GE(Correlation(envelopeA, envelopeB), 0.99);
+    EXPECT_GE(testsupport::Correlation(envelopeA, envelopeB), 0.99);
     EXPECT_NEAR(20 * std::log10(testsupport::Rms(b) / testsupport::Rms(a)), 0.0, 0.5);
 
     ASSERT_FALSE(Onsets(a, 2.0).empty());
@@ -238,8 +209,8 @@ TEST_P(SoundEquality, SegmentsSoundAsRenderingInOrder) {
     // around that point (half a second either side).
     const size_t segmentFrames = size_t(std::lround(c.segmentSeconds * kRate));
     for (size_t boundary = segmentFrames; boundary < segmented.size() / 2; boundary += segmentFrames) {
-        const int own = LargestStep(inOrder, boundary - kRate / 2, boundary + kRate / 2);
-        EXPECT_LE(LargestStep(segmented, boundary - 64, boundary + 512), own) << "at frame " << boundary;
+        const int own = testsupport::LargestStep(inOrder, boundary - kRate / 2, boundary + kRate / 2);
+        EXPECT_LE(testsupport::LargestStep(segmented, boundary - 64, boundary + 512), own) << "at frame " << boundary;
     }
 }
 
