@@ -34,8 +34,13 @@ int main(int argc, char** argv) {
 
     // A signal ends the program as closing its window does; set up before
     // the engine starts, so that nothing else takes the signals.
+    // Before the window is up, a box of the start-up may be waiting: the
+    // program then ends without showing its window.
     OnTerminationSignal(&app, [] {
-        if (Form1) Form1->close();
+        if (Form1 && Form1->isVisible())
+            Form1->close();
+        else
+            TApplication::Terminate(0);
     });
     // Listening before the windows exist: a second copy started meanwhile waits in the queue.
     FileHandOverServer handOver(handOverSocket);
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
     int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
         Form1->show();
+        QTimer::singleShot(0, Form1, [] { Form1->UnpackPendingBuiltInFont(); });
         const QStringList files = FileArguments(arguments);
         if (!files.isEmpty()) QTimer::singleShot(0, Form1, [files] { Form1->AddHandedOverFiles(files); });
         result = app.exec();

@@ -112,6 +112,10 @@ public:
     void GetSoundFontPath(QString& path);
     void LoadSoundFont(const QString& path);
     void PrepareDefaultFont();
+    // The first start of a copy whose built-in sound is still packed unpacks
+    // it once the window is on screen (about ten seconds for the full set),
+    // with a word to the user meanwhile, and loads it when it is the choice.
+    void UnpackPendingBuiltInFont();
     void RadioButton7Click(QObject* Sender);
     void RadioButton8Click(QObject* Sender);
     void BitBtn8Click(QObject* Sender);
@@ -178,4 +182,5 @@ private:
     // own folder may be read-only, or shared by several users.
     QTemporaryDir workFolder_;
     bool converting_ = false;  // ConvertFile is running
+    bool builtInFontPending_ = false;  // gm.snd is to be unpacked after the window shows
 };

@@ -2,7 +2,10 @@
 // it into the engine, and the one-off "extract" run that unpacks the built-in
 // soundfont.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <thread>
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -36,10 +39,15 @@ void FallBackToBuiltInChoice(TForm1& form) {
 
 void TForm1::GetSoundFontPath(QString& path) {
     // The first start of a copy whose set-up did not unpack the built-in
-    // sound does it now (the "extract" run does it itself, at its end).
+    // sound does it now (the "extract" run does it itself, at its end); with
+    // a user, after the window has appeared.
     if (!QFileInfo::exists(BuiltInFontPath()) && QFileInfo::exists(AppDir + QStringLiteral("gm.dat")) &&
-        !StartedToExtract())
-        UnpackBuiltInFont(AppDir);
+        !StartedToExtract()) {
+        if (TApplication::Unattended())
+            UnpackBuiltInFont(AppDir);
+        else
+            builtInFontPending_ = true;
+    }
     path = BuiltInFontPath();
     if (!RadioButton8->isChecked()) return;
     path = Edit2->text();
@@ -112,6 +120,33 @@ void TForm1::BitBtn8Click(QObject* /*Sender*/) {
         // The focus must not stay on the button that is now disabled.
         ThinTrackBar3->setFocus();
     }
+}
+
+void TForm1::UnpackPendingBuiltInFont() {
+    if (!builtInFontPending_) return;
+    builtInFontPending_ = false;
+    // Modal, so that nothing that needs the sound starts before it is there.
+    QProgressDialog progress(QStringLiteral("Unpacking the built-in sound for its first use..."), QString(), 0, 0,
+                             this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QEventLoop waiting;
+    bool unpacked = false;
+    std::thread unpacking([&] {
+        unpacked = UnpackBuiltInFont(AppDir);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    unpacking.join();
+    progress.close();
+    if (!unpacked) {
+        ShowMessageBox(this, QMessageBox::Warning, QString(),
+                       QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(AppDir + QStringLiteral("gm.dat")));
+        return;
+    }
+    // A close meanwhile (a signal) has taken the engine down.
+    if (isVisible() && RadioButton7->isChecked()) LoadSoundFont(BuiltInFontPath());
 }
 
 void TForm1::PrepareDefaultFont() {

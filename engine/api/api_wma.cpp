@@ -7,8 +7,8 @@
 #include "core/engine_state.h"
 #include "core/handle_table.h"
 #include "core/last_error.h"
-#include "encode/wma_file_encoder.h"
 #include "encode/wma_rates.h"
+#include "encode/wma_writer.h"
 
 using namespace engine;
 
@@ -18,7 +18,7 @@ namespace {
 // and a close from different threads apart.
 struct WmaEncoderEntry {
     std::mutex mutex;
-    std::unique_ptr<WmaFileEncoder> encoder;
+    std::unique_ptr<WmaWriter> encoder;
 };
 
 HandleTable<std::shared_ptr<WmaEncoderEntry>> liveEncoders;
@@ -36,7 +36,7 @@ uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t /*flags
     if (!file) return Fail(BASS_ERROR_ILLPARAM, 0u);
     if (!IsWmaFormatOffered(freq, chans, bitrate)) return Fail(BASS_ERROR_CODEC, 0u);
     auto entry = std::make_shared<WmaEncoderEntry>();
-    if (int error = WmaFileEncoder::Open(file, freq, chans, bitrate, entry->encoder)) return Fail(error, 0u);
+    if (int error = OpenWmaWriter(file, freq, chans, bitrate, entry->encoder)) return Fail(error, 0u);
     uint32_t handle;
     {
         EngineState& s = State();

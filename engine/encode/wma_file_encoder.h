@@ -1,7 +1,8 @@
 // Encodes 16-bit interleaved PCM as Windows Media Audio 2 in an ASF file,
 // through FFmpeg. The file is written under a temporary name beside the
 // destination and takes its name only when Finish has completed it, so the
-// destination holds either its old content or the whole new file.
+// destination holds either its old content or the whole new file. Built into
+// the WMA module only (encode/wma_writer.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "encode/wma_writer.h"
 #include "util/replacing_file.h"
 
 struct AVCodecContext;
@@ -18,23 +20,20 @@ struct AVPacket;
 
 namespace engine {
 
-class WmaFileEncoder {
+class WmaFileEncoder final : public WmaWriter {
 public:
     // Returns 0 or an error code. The rate, channels and bitrate must be a
     // format FFmpeg's encoder accepts (encode/wma_rates.h lists them).
     static int Open(const std::string& path, uint32_t rate, uint32_t channels, uint32_t bitrate,
                     std::unique_ptr<WmaFileEncoder>& encoder);
     // Discards the temporary file unless Finish completed it.
-    ~WmaFileEncoder();
+    ~WmaFileEncoder() override;
     WmaFileEncoder(const WmaFileEncoder&) = delete;
     WmaFileEncoder& operator=(const WmaFileEncoder&) = delete;
 
-    // Appends PCM in blocks of any size, even splitting a sample. Returns 0
-    // or an error code; after an error every later call returns it again.
-    int Write(const void* data, size_t bytes);
-    // Encodes what is buffered, completes the file and gives it its name.
-    // Returns 0 or an error code (then nothing is left under the name).
-    int Finish();
+    int Write(const void* data, size_t bytes) override;
+    // Encodes what is buffered first.
+    int Finish() override;
 
 private:
     WmaFileEncoder(std::string path, uint32_t channels);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/audio_engine.h"
+#include "sfloader/soundfont_file_check.h"
 #include "synth/fluid_settings.h"
 
 namespace engine {
@@ -11,11 +12,21 @@ int SoundFont::Open(const std::string& path, std::shared_ptr<SoundFont>& font) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return BASS_ERROR_FILEOPEN;
     if (!fluid_is_soundfont(path.c_str())) return BASS_ERROR_FILEFORM;
-    // Loading the preset structure (not the samples) rejects damaged files now
-    // rather than silently at the first note.
-    std::unique_ptr<fluid_synth_t, FluidSynthDeleter> probe(NewSynth(44100));
-    if (!probe) return BASS_ERROR_MEM;
-    if (fluid_synth_sfload(probe.get(), path.c_str(), 0) == FLUID_FAILED) return BASS_ERROR_FILEFORM;
+    // Damaged files are rejected now rather than silently at the first note.
+    // SF2/SF3 files by their layout: the program checks its font at every
+    // start, and FluidSynth would take tens of milliseconds to build the
+    // presets of a large one. Other formats FluidSynth reads are loaded once.
+    switch (CheckSoundFontFile(path)) {
+    case SoundFontFileCheck::Sound: break;
+    case SoundFontFileCheck::Damaged: return BASS_ERROR_FILEFORM;
+    case SoundFontFileCheck::Unreadable: return BASS_ERROR_FILEOPEN;
+    case SoundFontFileCheck::OtherFormat: {
+        std::unique_ptr<fluid_synth_t, FluidSynthDeleter> probe(NewSynth(44100));
+        if (!probe) return BASS_ERROR_MEM;
+        if (fluid_synth_sfload(probe.get(), path.c_str(), 0) == FLUID_FAILED) return BASS_ERROR_FILEFORM;
+        break;
+    }
+    }
 
     auto f = std::make_shared<SoundFont>();
     f->path_ = path;

@@ -13,7 +13,8 @@ namespace engine {
 
 class SoundFont {
 public:
-    // Checks that FluidSynth accepts the file. Returns 0 or an error code.
+    // Checks that the file is a soundfont whose structure holds together.
+    // Returns 0 or an error code.
     static int Open(const std::string& path, std::shared_ptr<SoundFont>& font);
 
     const std::string& Path() const { return path_; }

@@ -5,14 +5,18 @@
 // damaged settings file.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "engine/audio_engine.h"
 #include "tests/settings/settings_text.h"
@@ -114,6 +118,15 @@ TEST_F(InstalledProgram, PutsTheProgramFolderTheLauncherTheDesktopEntryAndTheIco
     EXPECT_EQ(QFileInfo(InProgramFolder(QStringLiteral("gm.dat"))).size(), QFileInfo(builtGmDat).size());
     const QString builtHelp = QFileInfo(QStringLiteral(TONVALE_EXECUTABLE)).dir().filePath(QStringLiteral("zidorazudozid.chm"));
     EXPECT_EQ(QFile::exists(InProgramFolder(QStringLiteral("zidorazudozid.chm"))), QFile::exists(builtHelp));
+
+    // The WMA writer, which the program loads from its own folder through its run path.
+    void* wmaModule = dlopen(InProgramFolder(QStringLiteral("libtonvale_wma.so")).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(wmaModule, nullptr) << dlerror();
+    EXPECT_NE(dlsym(wmaModule, "TonvaleOpenWmaWriter"), nullptr);
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program.filePath()});
+    ASSERT_TRUE(readelf.waitForFinished(Patience));
+    EXPECT_TRUE(readelf.readAllStandardOutput().contains("[$ORIGIN]"));
 
     // A relative link: the prefix can be moved, and the program finds its
     // folder through its own path.
@@ -234,6 +247,48 @@ TEST_F(CopiedProgram, ADamagedSettingsFileStillStartsTheEngineAndTheSoundfont) {
     // file being gone, fell back to it.
     EXPECT_TRUE(QFile::exists(InFolder(programFolder, QStringLiteral("gm.snd"))));
     EXPECT_EQ(apptest::ReadSettingsFile(settings), apptest::DefaultSettingsWith({{"ComboBox2", "3"}}));
+}
+
+TEST_F(CopiedProgram, TheFirstStartShowsItsWindowBeforeUnpackingTheSoundAndSaysSoMeanwhile) {
+    xtest::XConnection x(server.Display());
+    ASSERT_TRUE(x.Open());
+    x.WatchMaps();
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setWorkingDirectory(workFolder.path());
+    run.start(program, {});
+    ASSERT_TRUE(run.waitForStarted());
+    const unsigned long mainWindow = x.NextMappedWindow(Title, Patience);
+    ASSERT_NE(mainWindow, 0u);
+    // The word about the unpacking is a small window of its own, after the main one.
+    const unsigned long word = x.NextMappedWindow(Title, Patience);
+    EXPECT_NE(word, 0u) << "nothing told the user about the unpacking";
+    const QString gmSnd = InFolder(programFolder, QStringLiteral("gm.snd"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(gmSnd) && waited.elapsed() < Patience) QThread::msleep(20);
+    EXPECT_TRUE(LoadsAsSoundfont(gmSnd));
+    x.RequestClose(mainWindow);
+    ASSERT_TRUE(run.waitForFinished(Patience));
+    EXPECT_EQ(run.exitCode(), 0);
+}
+
+// A box of the start-up (here: no audio device) waits before the window
+// shows; a signal then still ends the program.
+TEST_F(ProgramRuns, ASignalWhileAStartUpBoxWaitsEndsTheProgram) {
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("no-such-driver"));
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setWorkingDirectory(workFolder.path());
+    run.start(QStringLiteral(TONVALE_EXECUTABLE), {});
+    ASSERT_TRUE(run.waitForStarted());
+    xtest::XConnection x(server.Display());
+    ASSERT_TRUE(x.Open());
+    ASSERT_NE(x.WaitForWindow(Title, Patience), 0u) << "no box about the audio device";
+    ASSERT_EQ(::kill(pid_t(run.processId()), SIGTERM), 0);
+    ASSERT_TRUE(run.waitForFinished(Patience)) << "the signal was ignored";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
 }
 
 }  // namespace
