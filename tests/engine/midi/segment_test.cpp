@@ -227,6 +227,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SongCase{"steady", [] { return testsupport::SteadySong(9); }, 100, 0, 2.0, 0.02},
                       SongCase{"steady", [] { return testsupport::SteadySong(9); }, 50, 5, 2.0, 0.02}));
 
+TEST_F(SegmentTest, AMixerOverASegmentedStreamGetsTheSameSong) {
+    MidiFile song = BusySong(6);
+    const std::string path = WriteSong(song);
+    std::vector<int16_t> audio[2];
+    for (int workers : {1, 3}) {
+        UseWorkers(workers, 1.0);
+        const Conversion c = OpenThroughMixer(path, 48000, 1);
+        Pump(c.main, kBlockBytes, &audio[workers > 1]);
+        EXPECT_EQ(InSegments(c.source), workers > 1);
+        Pump(c.main, UINT64_MAX, &audio[workers > 1]);
+        Free(c);
+    }
+    ASSERT_EQ(audio[1].size(), audio[0].size());
+    std::vector<float> mono[2];
+    for (int i : {0, 1})
+        for (int16_t sample : audio[i]) mono[i].push_back(sample / 32768.0f);
+    EXPECT_GE(testsupport::Correlation(testsupport::RmsEnvelope(mono[0], 960), testsupport::RmsEnvelope(mono[1], 960)),
+              0.99);
+}
+
 TEST_F(SegmentTest, OneWorkerRendersInOrder) {
     MidiFile song = BusySong(4);
     const std::string path = WriteSong(song);
