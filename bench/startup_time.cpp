@@ -2,7 +2,9 @@
 // private Xvfb, then starts the program RUNS times, timing from the spawn to
 // the X server's map notification of the window titled "Tonvale Midi to
 // Audio Converter", and closes it each time as a window manager would.
-// Prints each run and the median, in milliseconds.
+// Prints each run and the median, in milliseconds: the wall time, and the
+// processor time the program had used by then (all its threads), which a
+// busy machine disturbs much less.
 //   startup_time [RUNS] [PROGRAM]
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +24,27 @@
 #include "tests/support/x11/x_display.h"
 
 extern char** environ;
+
+namespace {
+
+// Processor time used so far by all threads of `pid`, in milliseconds.
+double ProcessorMs(pid_t pid) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double ns = 0;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly)) ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
@@ -42,7 +67,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; override to measure a real device
 
-    std::vector<double> times;
+    std::vector<double> times, processorTimes;
     for (int run = 0; run < runs; ++run) {
         char* args[] = {const_cast<char*>(program.c_str()), nullptr};
         pid_t pid = 0;
@@ -53,6 +78,7 @@ int main(int argc, char** argv) {
         }
         const unsigned long window = x.NextMappedWindow(title, 30000);
         const auto shown = std::chrono::steady_clock::now();
+        const double processor = ProcessorMs(pid);
         if (window == 0) {
             std::fprintf(stderr, "run %d: no window within 30 s\n", run + 1);
             kill(pid, SIGKILL);
@@ -63,15 +89,14 @@ int main(int argc, char** argv) {
         int status = 0;
         waitpid(pid, &status, 0);
         times.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
-        std::printf("run %2d: %7.1f ms\n", run + 1, times.back());
+        processorTimes.push_back(processor);
+        std::printf("run %2d: %7.1f ms, processor %6.1f ms\n", run + 1, times.back(), processor);
     }
     rmdir(runtime);
 
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    std::printf("start to main window shown: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", median,
-                sorted.front(), sorted.back(), n);
+    const auto [lowest, highest] = std::minmax_element(times.begin(), times.end());
+    std::printf("start to main window shown: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs; "
+                "processor time by then: median %.1f ms\n",
+                Median(times), *lowest, *highest, times.size(), Median(processorTimes));
     return 0;
 }

@@ -22,6 +22,12 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     connect(Label2, &TLinkLabel::Click, this, [this] { Label2Click(Label2); });
 }
 
+void TForm4::showEvent(QShowEvent* event) {
+    // Decoded when first shown, not at every start of the program.
+    if (Image1->pixmap().isNull()) Image1->setPixmap(QPixmap(QStringLiteral(":/about/about.png")));
+    QDialog::showEvent(event);
+}
+
 void TForm4::BitBtn1Click(QObject* /*Sender*/) { close(); }
 
 void TForm4::Label2Click(QObject* /*Sender*/) {

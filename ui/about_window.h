@@ -16,4 +16,7 @@ public:
 
     void BitBtn1Click(QObject* Sender);
     void Label2Click(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -140,7 +140,7 @@ void MidiStream::StartSegments() {
     SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
     if (!FitSegments(plan, double(sequencer_.LengthFrames()) * tempoFactor_)) return;
     segments_ = SegmentRenderer::Start(
-        {sequencer_, font_->Path(), fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan});
+        {sequencer_, font_, fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan});
     segmentsVolume_ = font_->Volume();
 }
 

@@ -45,7 +45,7 @@ std::unique_ptr<SegmentRenderer> SegmentRenderer::Start(Setup setup) {
     // shares the sample data between them.
     for (uint32_t i = 0; i < s.plan.workers; ++i) {
         Synth synth(NewSynth(s.rate));
-        if (!synth || fluid_synth_sfload(synth.get(), s.fontPath.c_str(), 1) == FLUID_FAILED) return nullptr;
+        if (!synth || fluid_synth_sfload(synth.get(), s.font->Path().c_str(), 1) == FLUID_FAILED) return nullptr;
         fluid_synth_set_gain(synth.get(), s.gain);
         renderer->synths_.push_back(std::move(synth));
     }

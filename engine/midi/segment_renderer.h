@@ -20,6 +20,7 @@
 #include "midi/midi_sequencer.h"
 #include "midi/segment_plan.h"
 #include "synth/fluid_settings.h"
+#include "synth/soundfont.h"
 
 namespace engine {
 
@@ -31,7 +32,8 @@ class SegmentRenderer {
 public:
     struct Setup {
         MidiSequencer start;  // at the song's start, with its tempo override and transposition
-        std::string fontPath;
+        // Kept open while the workers may still read samples from it.
+        std::shared_ptr<const SoundFont> font;
         float gain = 0.2f;
         float tempoFactor = 1.0f;
         uint32_t rate = 44100;

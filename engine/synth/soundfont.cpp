@@ -1,5 +1,8 @@
 #include "synth/soundfont.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "engine/audio_engine.h"
@@ -29,13 +32,19 @@ int SoundFont::Open(const std::string& path, std::shared_ptr<SoundFont>& font) {
     }
 
     auto f = std::make_shared<SoundFont>();
-    f->path_ = path;
+    f->fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f->fd_ < 0 || fstat(f->fd_, &st) != 0) return BASS_ERROR_FILEOPEN;
+    f->path_ = "/proc/self/fd/" + std::to_string(f->fd_);
     f->device_ = st.st_dev;
     f->inode_ = st.st_ino;
     f->size_ = st.st_size;
     f->modified_ = st.st_mtim;
     font = std::move(f);
     return BASS_OK;
+}
+
+SoundFont::~SoundFont() {
+    if (fd_ >= 0) close(fd_);
 }
 
 bool SoundFont::SameFile(const struct stat& st) const {

@@ -16,7 +16,14 @@ public:
     // Checks that the file is a soundfont whose structure holds together.
     // Returns 0 or an error code.
     static int Open(const std::string& path, std::shared_ptr<SoundFont>& font);
+    SoundFont() = default;
+    ~SoundFont();
+    SoundFont(const SoundFont&) = delete;
+    SoundFont& operator=(const SoundFont&) = delete;
 
+    // The path to read the font through: the file as it was opened, also
+    // after it has been deleted or replaced (FluidSynth reads a preset's
+    // samples only when the preset is first used, maybe late in a song).
     const std::string& Path() const { return path_; }
     uint32_t Handle() const { return handle_; }
     void SetHandle(uint32_t handle) { handle_ = handle; }
@@ -28,6 +35,7 @@ public:
     void SetVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
 
 private:
+    int fd_ = -1;  // the opened file, which Path names
     std::string path_;
     uint32_t handle_ = 0;
     dev_t device_ = 0;

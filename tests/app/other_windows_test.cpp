@@ -75,7 +75,6 @@ TEST(AppWindows, AboutWindowIsABorderlessPictureWithItsTextsAndCloseButton) {
     EXPECT_EQ(about.size(), QSize(333, 333));
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
     EXPECT_EQ(about.Image1->geometry(), QRect(0, 0, 333, 333));
-    ASSERT_FALSE(about.Image1->pixmap().isNull());
     EXPECT_EQ(about.Label1->text(), QStringLiteral("Tonvale midi to audio converter"));
     EXPECT_EQ(about.Label1->pos(), QPoint(171, 14));
     EXPECT_EQ(about.Label3->text(), QStringLiteral("(Version 1.5        Nov,2008)"));
@@ -86,6 +85,9 @@ TEST(AppWindows, AboutWindowIsABorderlessPictureWithItsTextsAndCloseButton) {
     EXPECT_EQ(about.BitBtn1->text(), QStringLiteral("Close"));
     EXPECT_EQ(about.BitBtn1->geometry(), QRect(254, 302, 75, 25));
     EXPECT_FALSE(about.BitBtn1->focusPolicy() & Qt::TabFocus);
+    about.show();  // the picture is decoded when the window is first shown
+    ASSERT_FALSE(about.Image1->pixmap().isNull());
+    EXPECT_EQ(about.Image1->pixmap().size(), QSize(333, 333));
 }
 
 }  // namespace

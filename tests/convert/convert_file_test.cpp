@@ -305,9 +305,8 @@ TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
 // Failures: the conversion stops, says why, and leaves no output; a file that
 // was at the destination before is kept as it was.
 
-// NoFont: the song, with no soundfont loaded; FontDeleted: the song, with
-// the loaded soundfont's file deleted before the conversion.
-enum class Source { Song, NotMidi, Missing, NoFont, FontDeleted };
+// NoFont: the song, with no soundfont loaded.
+enum class Source { Song, NotMidi, Missing, NoFont };
 
 struct FailureCase {
     const char* name;
@@ -328,10 +327,9 @@ TEST_P(ConversionFailures, LeaveNoFileAndSayWhy) {
     const QString format = QString::fromLatin1(c.format);
     const QString output = Path(QString::fromUtf8(c.output));
     QString source = Path(QStringLiteral("song.mid"));
-    if (c.source == Source::Song || c.source == Source::NoFont || c.source == Source::FontDeleted)
+    if (c.source == Source::Song || c.source == Source::NoFont)
         WriteSong(testsupport::ThreeTempoSong());
     if (c.source == Source::NoFont) BASS_MIDI_FontFree(CurrentFont);
-    if (c.source == Source::FontDeleted) ASSERT_TRUE(QFile::remove(Path(QStringLiteral("sine.sf2"))));
     if (c.source == Source::NotMidi) WriteAll(source, "RIFF....WAVEfmt this is no MIDI file");
     if (c.throughMixer) {
         SetWav(QStringLiteral("22050 Hz"), false);
@@ -394,10 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"double quote in an Ogg name", Source::Song, true, "Ogg", "say \"hi\".ogg", nullptr,
                     "double quote"},
         FailureCase{"no soundfont", Source::NoFont, false, "Wav", "out.wav", nullptr, "no soundfont"},
-        FailureCase{"no soundfont through the mixer", Source::NoFont, true, "Wav", "out.wav", nullptr, "no soundfont"},
-        FailureCase{"soundfont deleted after loading", Source::FontDeleted, false, "Wma", "out.wma", nullptr,
-                    "no soundfont"},
-        FailureCase{"soundfont deleted, Ogg through the mixer", Source::FontDeleted, true, "Ogg", "out.ogg", "oggenc",
+        FailureCase{"no soundfont through the mixer", Source::NoFont, true, "Wav", "out.wav", nullptr,
                     "no soundfont"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
         std::string name = info.param.name;

@@ -4,11 +4,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
 
 #include "app/forms.h"
 #include "app/shared_state.h"
+#include "app/widgets/panel.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
 #include "tests/support/test_songs.h"
@@ -48,6 +53,23 @@ protected:
     void Drop(const QStringList& paths, QWidget* over) {
         form->WMDropFiles(paths, over->mapToGlobal(over->rect().center()));
     }
+    // Drags `urls` over the window to `at` (window coordinates) and drops
+    // them there, delivered to the window as the platform delivers a drag
+    // from the file manager, so the window finds the widget under the
+    // cursor. True when the drop was taken.
+    bool DragAndDrop(const QList<QUrl>& urls, QPoint at) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWindow* window = form->windowHandle();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
+    QPoint CentreOf(QWidget* over) const { return over->mapTo(form.get(), over->rect().center()); }
     QStringList Rows() const {
         QStringList names;
         for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) names << form->ListView1->topLevelItem(i)->text(0);
@@ -132,6 +154,60 @@ TEST_F(FileDrop, TheQuickConvertLinkOpensThePageWithoutATab) {
     form->Label25Click(form->Label25);
     EXPECT_EQ(form->PageControl1->currentIndex(), QuickConvertPage);
     EXPECT_FALSE(form->PageControl1->isTabVisible(QuickConvertPage));
+}
+
+TEST_F(FileDrop, ADragFromTheFileManagerAddsItsLocalMidiFilesOnTheFilesPage) {
+    ShowPage(FilesPage);
+    const QList<QUrl> dragged = {QUrl::fromLocalFile(Song("b.mid")), QUrl(QStringLiteral("https://example.com/web.mid")),
+                                 QUrl::fromLocalFile(OtherFile("notes.txt")), QUrl::fromLocalFile(Song("a.KAR"))};
+    for (QWidget* over : {static_cast<QWidget*>(form->ListView1->viewport()), static_cast<QWidget*>(form->BitBtn2)})
+        EXPECT_TRUE(DragAndDrop(dragged, CentreOf(over))) << over->objectName().toStdString();
+    EXPECT_EQ(Rows(), QStringList({"b.mid", "a.KAR"})) << "web addresses, other files and duplicates stay out";
+}
+
+TEST_F(FileDrop, ADragOnEachQuickConvertPanelOrItsCaptionTakesThePanelsFormat) {
+    ShowPage(QuickConvertPage);
+    // Only other files: the format is found, and nothing is converted.
+    const QList<QUrl> dragged = {QUrl::fromLocalFile(OtherFile("a.txt"))};
+    const struct {
+        TPanel* panel;
+        const char* format;
+    } panels[] = {{form->Panel1, "Wav"}, {form->Panel2, "Mp3"}, {form->Panel3, "Ogg"}, {form->Panel4, "Wma"}};
+    for (const auto& target : panels) {
+        for (const QPoint at : {CentreOf(target.panel), target.panel->mapTo(form.get(), QPoint(4, 4))}) {
+            TargetFormat.clear();
+            EXPECT_TRUE(DragAndDrop(dragged, at));
+            EXPECT_EQ(TargetFormat, QLatin1String(target.format)) << at.x() << "," << at.y();
+        }
+    }
+    // Between the panels and above them the page takes the drop, but names no format.
+    const QPoint between = (CentreOf(form->Panel1) + CentreOf(form->Panel2)) / 2;
+    for (const QPoint at : {between, CentreOf(form->Label7)}) {
+        TargetFormat = QStringLiteral("stale");
+        EXPECT_TRUE(DragAndDrop({QUrl::fromLocalFile(Song("song.mid"))}, at));
+        EXPECT_EQ(TargetFormat, QString());
+        EXPECT_TRUE(form->isEnabled()) << "no batch started";
+    }
+}
+
+TEST_F(FileDrop, ADragOnAPanelConvertsToItsFormatAndLeavesTheListAlone) {
+    ShowPage(QuickConvertPage);
+    EXPECT_TRUE(DragAndDrop({QUrl::fromLocalFile(Song("one.mid")), QUrl::fromLocalFile(Song("Two.MIDI"))},
+                            CentreOf(form->Panel1)));
+    WaitForTheBatchToEnd();
+    EXPECT_TRUE(QFileInfo::exists(Path("one.wav")));
+    EXPECT_TRUE(QFileInfo::exists(Path("Two.wav")));
+    EXPECT_EQ(Rows(), QStringList());
+}
+
+TEST_F(FileDrop, PagesThatTakeNoDropsRefuseTheDrag) {
+    for (int page : {1, 2, 3}) {
+        ShowPage(page);
+        EXPECT_FALSE(DragAndDrop({QUrl::fromLocalFile(Song("song.mid"))}, CentreOf(form->PageControl1)))
+            << "page " << page;
+    }
+    ShowPage(FilesPage);
+    EXPECT_EQ(Rows(), QStringList());
 }
 
 }  // namespace

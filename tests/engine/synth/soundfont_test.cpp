@@ -114,13 +114,6 @@ TEST_F(SoundFontTest, DecodingWithoutALoadableFontFailsButMeasuringWorks) {
              BASS_MIDI_StreamSetFonts(0, nullptr, 0);
              return OpenDecoding(song);
          }},
-        {"font file deleted after loading",
-         [&] {
-             const BASS_MIDI_FONT gone{FontAt(440, "gone.sf2"), -1, 0};
-             BASS_MIDI_StreamSetFonts(0, &gone, 1);
-             std::filesystem::remove(Path("gone.sf2"));
-             return OpenDecoding(song);
-         }},
         {"the stream's fonts taken away",
          [&] {
              const uint32_t stream = OpenDecoding(song);
@@ -157,6 +150,58 @@ TEST_F(SoundFontTest, DecodingWithoutALoadableFontFailsButMeasuringWorks) {
             BASS_StreamFree(read);
             BASS_StreamFree(stream);
         }
+    }
+}
+
+// FluidSynth reads a preset's samples when the preset is first chosen, maybe
+// late in a song: a font file deleted or replaced after it was loaded must
+// not leave those notes silent, nor make them sound from another file.
+TEST_F(SoundFontTest, AFontDeletedOrReplacedAfterLoadingSoundsWithItsOwnSamples) {
+    testsupport::Sf2Builder spec = testsupport::Sf2Builder::Standard();
+    testsupport::SineSample high;
+    high.frequency = 880;
+    spec.AddPreset("High", 0, 1, {{spec.AddSample(high)}});
+    // Program 0 at first; program 1, not chosen before, from 0.5 s on.
+    MidiFile midi(1, 480);
+    auto& t = midi.AddTrack();
+    t.At(0).Note(0, 69, 100, 400);
+    t.At(480).Program(0, 1);
+    t.At(560).Note(0, 69, 100, 400);
+    t.At(1200).EndOfTrack();
+    const std::string song = WriteSong(midi, "late.mid");
+
+    const struct {
+        const char* name;
+        bool beforeTheStream;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"deleted before the stream is made", true, [](const std::string& path) { std::filesystem::remove(path); }},
+        {"deleted while the song plays", false, [](const std::string& path) { std::filesystem::remove(path); }},
+        {"replaced by another file while the song plays", false,
+         [](const std::string& path) {
+             testsupport::WriteBytes(path + ".new", std::vector<uint8_t>(4096, 0x55));
+             std::filesystem::rename(path + ".new", path);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFont(spec, "changing.sf2");
+        const BASS_MIDI_FONT fontSet{BASS_MIDI_FontInit(path.c_str(), 0), -1, 0};
+        ASSERT_NE(fontSet.font, 0u);
+        if (c.beforeTheStream) c.change(path);
+        const uint32_t stream = BASS_MIDI_StreamCreateFile(false, song.c_str(), 0, 0, BASS_STREAM_DECODE, kRate);
+        ASSERT_NE(stream, 0u);
+        ASSERT_TRUE(BASS_MIDI_StreamSetFonts(stream, &fontSet, 1));
+        const auto first = RenderSeconds(stream, 0.3);
+        if (!c.beforeTheStream) c.change(path);
+        auto audio = first;
+        const auto rest = RenderAll(stream);
+        audio.insert(audio.end(), rest.begin(), rest.end());
+        EXPECT_NEAR(Pitch(audio, 0.05, 0.3), 440, 5);
+        EXPECT_NEAR(Pitch(audio, 0.65, 0.9), 880, 9);
+        EXPECT_GT(Level(audio, 0.65, 0.9), Level(audio, 0.05, 0.3) / 2);
+        BASS_StreamFree(stream);
+        BASS_MIDI_FontFree(fontSet.font);
     }
 }
 
