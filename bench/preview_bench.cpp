@@ -7,10 +7,13 @@
 // Reports, with the built-in sound (run it from the program folder, where
 // gm.snd is):
 // - Play click to the first non-silent block handed to the device, each
-//   play on a file not played before;
+//   play on a file not played before, the first a second after the window
+//   shows (the first play of the process: its instruments are read from
+//   the font then), and the periods missed while these plays start;
 // - the position bar's move in the song (the seek), on the window's thread;
-// - missed periods: device blocks that came later than one period after
-//   they were due, while the window is used (tempo, key, volume, seeks).
+// - missed periods while the window is used (tempo, key, volume, seeks),
+//   as the engine's output callback counts them: a period whose rendering
+//   took longer than the period lasts, or whose callback came late.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -33,6 +37,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "core/engine_state.h"
 
 namespace {
 
@@ -58,10 +63,6 @@ public:
         Clock::time_point arrived;
         bool sound;
     };
-    std::vector<Block> Blocks() {
-        std::lock_guard lock(mutex_);
-        return blocks_;
-    }
     // The first block with sound that arrived after `after`; nullopt-like max when none yet.
     Clock::time_point FirstSoundAfter(Clock::time_point after) {
         std::lock_guard lock(mutex_);
@@ -112,6 +113,11 @@ Stats Summary(std::vector<double> v) {
     return {v.front(), v[v.size() / 2], v.back()};
 }
 
+std::shared_ptr<engine::OutputDevice> Device() {
+    std::lock_guard lock(engine::State().mutex);
+    return engine::State().device;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +134,8 @@ int main(int argc, char** argv) {
         else if (option == "--use-seconds") useSeconds = value;
     }
 
+    // The device may still write a block after the listener has stopped reading.
+    std::signal(SIGPIPE, SIG_IGN);
     QTemporaryDir work;
     const QByteArray pipe = QFile::encodeName(work.filePath(QStringLiteral("device.pipe")));
     if (::mkfifo(pipe.constData(), 0600) != 0) {
@@ -145,8 +153,16 @@ int main(int argc, char** argv) {
     TForm1& form = *Form1;
     form.show();
     const QString song = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    Serve(1000);  // no one clicks Play sooner after the window shows
+
+    const std::shared_ptr<engine::OutputDevice> output = Device();
+    if (!output) {
+        std::fprintf(stderr, "no output device\n");
+        return 1;
+    }
 
     // Play click to first sound, each time a file that was not played before.
+    output->ResetTimings();
     std::vector<double> latencies;
     std::vector<double> handlerTimes;  // the Play click's own work on the window's thread
     for (int i = 0; i < plays; ++i) {
@@ -166,6 +182,7 @@ int main(int argc, char** argv) {
         latencies.push_back(Ms(sound - click));
         form.BitBtn11->click();
     }
+    const engine::OutputDevice::Timings playing = output->ReadTimings();
 
     // Seeks while playing, as the user's moves of the position bar.
     form.BitBtn10->click();
@@ -182,6 +199,7 @@ int main(int argc, char** argv) {
     }
 
     // The window in use while the song plays: tempo, key, volume, seeks.
+    output->ResetTimings();
     const auto useStart = Clock::now();
     for (int step = 0; Clock::now() - useStart < std::chrono::seconds(useSeconds); ++step) {
         switch (step % 4) {
@@ -192,22 +210,8 @@ int main(int argc, char** argv) {
         }
         Serve(50);
     }
-    const auto useEnd = Clock::now();
+    const engine::OutputDevice::Timings use = output->ReadTimings();
     form.BitBtn11->click();
-
-    // A block is due one period after the one before it; it missed its
-    // period when it came more than a whole period late.
-    const std::vector<DeviceListener::Block> blocks = device.Blocks();
-    int missed = 0;
-    double worstGap = 0;
-    int counted = 0;
-    for (size_t i = 1; i < blocks.size(); ++i) {
-        if (blocks[i].arrived < useStart || blocks[i].arrived > useEnd) continue;
-        const double gap = Ms(blocks[i].arrived - blocks[i - 1].arrived);
-        worstGap = std::max(worstGap, gap);
-        ++counted;
-        if (gap > 2 * kPeriodMs) ++missed;
-    }
 
     const Stats latency = Summary(latencies);
     const Stats seek = Summary(seekTimes);
@@ -215,12 +219,21 @@ int main(int argc, char** argv) {
     std::printf("play click to first sound at the device (%d plays): min %.1f ms, median %.1f ms, max %.1f ms"
                 " (first play %.1f ms)\n",
                 plays, latency.min, latency.median, latency.max, latencies.front());
+    std::printf("  each:");
+    for (double ms : latencies) std::printf(" %.0f", ms);
+    std::printf(" ms\n");
     std::printf("  of which the Play click's own work: min %.1f ms, median %.1f ms, max %.1f ms\n", handler.min,
                 handler.median, handler.max);
+    std::printf("  missed periods while these plays started: %llu of %llu, longest rendering %.1f ms\n",
+                static_cast<unsigned long long>(playing.missed), static_cast<unsigned long long>(playing.periods),
+                playing.longestRenderMs);
     std::printf("seek on the window's thread (%d seeks in a %d s song): min %.2f ms, median %.2f ms, max %.2f ms\n",
                 seeks, maximum, seek.min, seek.median, seek.max);
-    std::printf("device periods while the window was used (%d blocks of %.1f ms): %d missed, longest gap %.1f ms\n",
-                counted, kPeriodMs, missed, worstGap);
+    std::printf("device periods while the window was used (%llu periods of %.1f ms): %llu missed,"
+                " longest rendering %.1f ms\n",
+                static_cast<unsigned long long>(use.periods), kPeriodMs, static_cast<unsigned long long>(use.missed),
+                use.longestRenderMs);
+    std::fflush(stdout);
     DestroyForms();
     return 0;
 }

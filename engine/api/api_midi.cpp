@@ -121,6 +121,8 @@ bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint
     if (handle == 0) {
         EngineState& s = State();
         std::lock_guard lock(s.mutex);
+        // New played streams get it: the first of them need not wait for its synthesizer.
+        if (font && s.device) font->Warm().MakeSpare(s.rate);
         s.defaultFont = std::move(font);
         return Succeed(true);
     }

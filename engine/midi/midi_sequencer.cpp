@@ -2,6 +2,7 @@
 
 #include "midi/held_notes.h"
 #include "midi/midi_bytes.h"
+#include "midi/restore_events.h"
 #include "synth/fluid_settings.h"
 
 #include <algorithm>
@@ -148,16 +149,14 @@ void MidiSequencer::Restore(fluid_synth_t* synth) {
     restorePending_ = false;
     fluid_synth_system_reset(synth);
     transposer_.ForgetNotes();
-    // Replay everything but the notes, so programs, controllers (including
-    // RPN sequences) and pitch bends are as the song left them here.
+    // Programs, controllers (including RPN sequences) and pitch bends as the
+    // song left them here.
     const auto& events = song_->events;
-    for (size_t i = 0; i < next_ && i < events.size(); ++i) {
+    for (size_t i : EventsToRestore(events, next_)) {
         const MidiEvent& e = events[i];
-        const uint8_t kind = e.status & kMessageKindMask;
-        if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) continue;
         if (e.status < kSysex) {
             SendChannelMessage(synth, e);
-        } else if (e.status == kSysex) {
+        } else {
             SendSysex(synth, e);
         }
     }

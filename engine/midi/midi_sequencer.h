@@ -59,6 +59,10 @@ public:
         restorePending_ = true;
         restrikeHeldNotes_ = restrikeHeldNotes;
     }
+    // Restores now what a restore requested would restore at the next Render.
+    void RestoreIfPending(fluid_synth_t* synth) {
+        if (restorePending_) Restore(synth);
+    }
 
     // Renders up to `frames` stereo frames into `out`, sending the events due
     // to `synth` (nullptr renders silence, and then `out` may be nullptr to

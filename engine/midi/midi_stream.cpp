@@ -5,6 +5,7 @@
 
 #include "core/engine_state.h"
 #include "engine/audio_engine.h"
+#include "midi/preset_choices.h"
 
 namespace engine {
 
@@ -36,6 +37,8 @@ int MidiStream::Create(uint32_t handle, std::vector<uint8_t> file, uint32_t rate
     stream.reset(new MidiStream(handle, rate, decode, timing));
     stream->file_ = std::move(file);
     stream->font_ = std::move(font);
+    // Its synthesizer is made while the caller reads the song and positions it.
+    if (WarmFont* warm = stream->Warm()) warm->MakeSpare(rate);
     return BASS_OK;
 }
 
@@ -52,13 +55,33 @@ int MidiStream::PrepareEvents() {
 int MidiStream::PrepareSynth() {
     if (synth_) return BASS_OK;
     if (int error = PrepareEvents()) return error;
-    synth_.reset(NewSynth(Rate()));
-    if (!synth_) return BASS_ERROR_MEM;
-    LoadFont(synth_.get());
+    if (WarmFont* warm = Warm()) {
+        LoadedSynth spare = warm->TakeSpare(Rate());
+        synth_ = std::move(spare.synth);
+        fontId_ = spare.fontId;
+    }
+    if (!synth_) {
+        synth_.reset(NewSynth(Rate()));
+        if (!synth_) return BASS_ERROR_MEM;
+        LoadFont(synth_.get());
+    }
     ApplyVolume();
     sequencer_.RequestRestore();
     return BASS_OK;
 }
+
+void MidiStream::PrepareToPlay() {
+    if (PrepareSynth() != BASS_OK) return;
+    // The first selection of an instrument reads its samples from the font:
+    // done here for the whole song, rather than on the output thread.
+    if (WarmFont* warm = Warm(); warm && presetsKeptIn_.lock() != font_) {
+        warm->KeepPresets(PresetChoicesOf(*timing_));
+        presetsKeptIn_ = font_;
+    }
+    if (fadeLeft_ == 0) sequencer_.RestoreIfPending(synth_.get());
+}
+
+WarmFont* MidiStream::Warm() const { return font_ && !IsDecodeOnly() ? &font_->Warm() : nullptr; }
 
 int MidiStream::LoadFont(fluid_synth_t* synth) {
     if (!font_) {

@@ -2,6 +2,7 @@
 // synthesizer from the song's events. The file is measured when the stream is
 // made; its events are read and the synthesizer is made only when the stream
 // is first rendered or positioned, so a stream made to measure stays cheap.
+// A played stream takes a synthesizer its font made ahead (WarmFont).
 #pragma once
 
 #include <memory>
@@ -29,7 +30,7 @@ public:
     uint64_t LengthBytes() const override { return sequencer_.LengthFrames() * 4; }
     uint64_t PositionBytes() const override { return sequencer_.PositionFrames() * 4; }
     int SetPositionBytes(uint64_t pos) override;
-    void PrepareToPlay() override { PrepareSynth(); }
+    void PrepareToPlay() override;
     int ReadFailure() const override { return readFailure_; }
 
     // MIDI_EVENT_TEMPO and MIDI_EVENT_TRANSPOSE. Returns 0 or an error code.
@@ -55,6 +56,8 @@ private:
     int PrepareEvents();
     int PrepareSynth();
     int LoadFont(fluid_synth_t* synth);
+    // The font's warm state when this stream is played, nullptr otherwise.
+    WarmFont* Warm() const;
     // Sets the synthesizer's gain from the font's volume, times a fade level.
     void ApplyVolume(float fadeLevel = 1.0f);
     uint32_t FadeOut(int16_t* out, uint32_t frames);
@@ -77,6 +80,7 @@ private:
     uint32_t fadeLeft_ = 0;  // frames of the old sound still to fade out after a seek
     uint64_t synthFrames_ = 0;  // frames the synthesizer has rendered
     int readFailure_ = 0;
+    std::weak_ptr<SoundFont> presetsKeptIn_;  // the font that keeps this song's instruments loaded
     // Segments: possible until the first read or a seek; left at once on a
     // seek, an event sent, a font or volume change, a tempo not as foreseen.
     bool segmentsPossible_ = true;

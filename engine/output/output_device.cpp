@@ -71,7 +71,33 @@ void OutputDevice::RemoveAll() {
 }
 
 void OutputDevice::Callback(void* self, Uint8* stream, int length) {
-    static_cast<OutputDevice*>(self)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
+    auto* device = static_cast<OutputDevice*>(self);
+    const auto start = std::chrono::steady_clock::now();
+    device->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(length) / 4);
+    device->CountPeriod(start, uint32_t(length) / 4);
+}
+
+void OutputDevice::CountPeriod(std::chrono::steady_clock::time_point start, uint32_t frames) {
+    const auto period = std::chrono::nanoseconds(int64_t(frames) * 1000000000 / rate_);
+    const auto render = std::chrono::steady_clock::now() - start;
+    // The callback that follows a full period is on time; one that comes a
+    // whole period after that found the device empty.
+    const bool late = periods_ > 0 && start - lastStart_ > 2 * period;
+    lastStart_ = start;
+    if (render > period || late) ++missed_;
+    ++periods_;
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(render).count();
+    if (ns > longestRenderNs_.load(std::memory_order_relaxed)) longestRenderNs_.store(ns, std::memory_order_relaxed);
+}
+
+OutputDevice::Timings OutputDevice::ReadTimings() const {
+    return {periods_.load(), missed_.load(), double(longestRenderNs_.load()) / 1e6};
+}
+
+void OutputDevice::ResetTimings() {
+    missed_ = 0;
+    longestRenderNs_ = 0;
+    periods_ = 0;
 }
 
 void OutputDevice::Mix(int16_t* out, uint32_t frames) {

@@ -2,6 +2,8 @@
 // every playing channel.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,10 +27,24 @@ public:
     void Remove(const Channel* channel);
     void RemoveAll();
 
+    // How the output thread keeps up, counted since the device opened or the
+    // last reset. A
+    // period is missed when its callback rendered for longer than the period
+    // lasts, or began more than a period after it was due: either way the
+    // device has run dry.
+    struct Timings {
+        uint64_t periods = 0;
+        uint64_t missed = 0;
+        double longestRenderMs = 0;
+    };
+    Timings ReadTimings() const;
+    void ResetTimings();
+
 private:
     OutputDevice() = default;
     static void Callback(void* self, Uint8* stream, int length);
     void Mix(int16_t* out, uint32_t frames);
+    void CountPeriod(std::chrono::steady_clock::time_point start, uint32_t frames);
 
     SDL_AudioDeviceID device_ = 0;
     uint32_t rate_ = 0;
@@ -38,6 +54,10 @@ private:
     std::vector<std::shared_ptr<Channel>> snapshot_;
     std::vector<int16_t> scratch_;
     std::vector<int32_t> sum_;
+    std::chrono::steady_clock::time_point lastStart_{};
+    std::atomic<uint64_t> periods_{0};
+    std::atomic<uint64_t> missed_{0};
+    std::atomic<int64_t> longestRenderNs_{0};
 };
 
 }  // namespace engine

@@ -14,7 +14,7 @@ void FluidSynthDeleter::operator()(fluid_synth_t* synth) const {
 }
 
 fluid_synth_t* NewSynth(double rate) {
-    SilenceFluidSynthLog();
+    PrepareFluidSynth();
     fluid_settings_t* settings = new_fluid_settings();
     if (!settings) return nullptr;
     fluid_settings_setnum(settings, "synth.sample-rate", rate);
@@ -22,16 +22,31 @@ fluid_synth_t* NewSynth(double rate) {
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     // Samples are read when a preset is first used: quick start with large fonts.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_synth_t* synth = new_fluid_synth(settings);
+    // FluidSynth sets up its shared tables in the first synthesizer made,
+    // unguarded; synthesizers are made on more than one thread.
+    static std::once_flag firstSynth;
+    fluid_synth_t* synth = nullptr;
+    bool made = false;
+    std::call_once(firstSynth, [&] {
+        synth = new_fluid_synth(settings);
+        made = true;
+    });
+    if (!made) synth = new_fluid_synth(settings);
     if (!synth) delete_fluid_settings(settings);
     return synth;
 }
 
-void SilenceFluidSynthLog() {
+void PrepareFluidSynth() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
+        // The engine plays through its own device. FluidSynth's drivers would
+        // look at the system's audio devices whenever settings are made, SDL's
+        // among them, while the engine may be starting or stopping SDL audio
+        // on another thread.
+        const char* noDrivers[] = {nullptr};
+        fluid_audio_driver_register(noDrivers);
     });
 }
 

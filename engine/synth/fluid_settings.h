@@ -16,9 +16,10 @@ struct FluidSynthDeleter {
 // sometimes start voices in the wrong block, which is audible.
 fluid_synth_t* NewSynth(double rate);
 
-// FluidSynth reports problems of user files (fonts, samples) on stderr;
-// the engine reports them through its own error codes instead.
-void SilenceFluidSynthLog();
+// Before FluidSynth's first use: it reports problems of user files (fonts,
+// samples) on stderr, the engine through its own error codes instead; and
+// none of FluidSynth's audio drivers is used.
+void PrepareFluidSynth();
 
 }  // namespace engine
 

@@ -39,11 +39,14 @@ int SoundFont::Open(const std::string& path, std::shared_ptr<SoundFont>& font) {
     f->inode_ = st.st_ino;
     f->size_ = st.st_size;
     f->modified_ = st.st_mtim;
+    // Through the same path as the streams, whose samples it shares by that name.
+    f->warm_ = std::make_unique<WarmFont>(f->path_);
     font = std::move(f);
     return BASS_OK;
 }
 
 SoundFont::~SoundFont() {
+    warm_.reset();  // it may be reading through the file
     if (fd_ >= 0) close(fd_);
 }
 

@@ -1,6 +1,7 @@
 // A soundfont known to the engine: its file and its volume. Each stream's
 // synthesizer loads the file itself; FluidSynth's sample cache shares the
-// sample data between them.
+// sample data between them, and the font's WarmFont keeps it ready for
+// played streams.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+
+#include "synth/warm_font.h"
 
 namespace engine {
 
@@ -34,6 +37,8 @@ public:
     float Volume() const { return volume_.load(std::memory_order_relaxed); }
     void SetVolume(float v) { volume_.store(v, std::memory_order_relaxed); }
 
+    WarmFont& Warm() { return *warm_; }
+
 private:
     int fd_ = -1;  // the opened file, which Path names
     std::string path_;
@@ -43,6 +48,7 @@ private:
     off_t size_ = 0;
     struct timespec modified_ {};
     std::atomic<float> volume_{1.0f};
+    std::unique_ptr<WarmFont> warm_;
 };
 
 }  // namespace engine

@@ -26,7 +26,7 @@ struct Synth {
 };
 
 std::unique_ptr<Synth> MakeSynth(double sampleRate, bool dynamicSampleLoading) {
-    engine::SilenceFluidSynthLog();
+    engine::PrepareFluidSynth();
     auto s = std::make_unique<Synth>();
     s->settings = new_fluid_settings();
     if (!s->settings) return nullptr;

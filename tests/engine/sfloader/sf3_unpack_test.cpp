@@ -67,7 +67,7 @@ void GarbleStream(std::vector<uint8_t>& f, size_t sample, double from, double to
 class Sf3UnpackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::SilenceFluidSynthLog();
+        engine::PrepareFluidSynth();
         ASSERT_FALSE(dir_.empty());
         sf2_ = Path("font.sf2");
         sf3_ = Path("font.sf3");
@@ -358,7 +358,7 @@ TEST_F(Sf3UnpackTest, FailedWriteFailsWithCreateAndKeepsTheEarlierResult) {
 TEST(Sf3UnpackRealFont, FluidR3MonoKeepsEveryPresetAndItsSound) {
     const std::string source = "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3";
     if (!fs::exists(source)) GTEST_SKIP() << source << " is not installed";
-    engine::SilenceFluidSynthLog();
+    engine::PrepareFluidSynth();
     const testsupport::ScratchFolder folder("tonvale-sf3unpack-real");
     const fs::path dir = folder.Dir();
     const std::string target = (dir / "FluidR3Mono_GM.sf2").string();

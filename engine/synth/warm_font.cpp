@@ -1,0 +1,144 @@
+#include "synth/warm_font.h"
+
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+constexpr int kBankSelectMsb = 0;
+constexpr int kBankSelectLsb = 32;
+constexpr int kChannels = 16;
+// The pinning synthesizer never renders: any rate does.
+constexpr uint32_t kKeeperRate = 44100;
+
+}  // namespace
+
+WarmFont::WarmFont(std::string path) : path_(std::move(path)) {}
+
+WarmFont::~WarmFont() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void WarmFont::StartWorker() {
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+}
+
+void WarmFont::MakeSpare(uint32_t rate) {
+    LoadedSynth stale;  // destroyed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        if (spareRate_ == rate) return;
+        spareRate_ = rate;
+        stale = std::move(spare_);
+        spare_ = {};
+        keeperWanted_ = keeperWanted_ || !worker_.joinable();
+        StartWorker();
+    }
+    changed_.notify_all();
+}
+
+LoadedSynth WarmFont::TakeSpare(uint32_t rate) {
+    LoadedSynth taken;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return rate != spareRate_ || spare_.synth || (makingKeeper_ && !makingSpare_); });
+        taken = std::move(spare_);
+        spare_ = {};
+    }
+    changed_.notify_all();  // the worker makes the next one
+    return taken;
+}
+
+void WarmFont::KeepPresets(const std::vector<PresetChoice>& choices) {
+    std::lock_guard lock(keeperMutex_);
+    MakeKeeper();
+    fluid_synth_t* keeper = keeper_.synth.get();
+    if (!keeper || choices.empty()) return;
+    // Bank selects count from a reset, as in the song; pinned presets stay loaded.
+    fluid_synth_system_reset(keeper);
+    for (const PresetChoice& choice : choices) {
+        fluid_synth_cc(keeper, choice.channel, kBankSelectMsb, choice.bankMsb);
+        fluid_synth_cc(keeper, choice.channel, kBankSelectLsb, choice.bankLsb);
+        fluid_synth_program_change(keeper, choice.channel, choice.program);
+        PinChannelPreset(choice.channel);
+    }
+}
+
+void WarmFont::Settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+        return stopping_ || (!keeperWanted_ && !makingKeeper_ && (spareRate_ == 0 || spare_.synth));
+    });
+}
+
+void WarmFont::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || (spareRate_ != 0 && !spare_.synth) || keeperWanted_; });
+        if (stopping_) return;
+        // The spare first: a stream may be waiting for it.
+        if (spareRate_ != 0 && !spare_.synth) {
+            const uint32_t rate = spareRate_;
+            makingSpare_ = true;
+            lock.unlock();
+            LoadedSynth made = Load(rate);
+            lock.lock();
+            makingSpare_ = false;
+            if (!made.synth) {
+                spareRate_ = 0;  // the font cannot be loaded (deleted, say): streams load it themselves
+            } else if (rate == spareRate_) {
+                spare_ = std::move(made);
+            }
+            changed_.notify_all();
+            if (made.synth) {  // made for a rate no longer wanted
+                lock.unlock();
+                made = {};
+                lock.lock();
+            }
+            continue;
+        }
+        keeperWanted_ = false;
+        makingKeeper_ = true;
+        lock.unlock();
+        {
+            std::lock_guard keeperLock(keeperMutex_);
+            MakeKeeper();
+        }
+        lock.lock();
+        makingKeeper_ = false;
+        changed_.notify_all();
+    }
+}
+
+LoadedSynth WarmFont::Load(uint32_t rate) const {
+    LoadedSynth loaded;
+    loaded.synth.reset(NewSynth(rate));
+    if (!loaded.synth) return {};
+    loaded.fontId = fluid_synth_sfload(loaded.synth.get(), path_.c_str(), 1);
+    if (loaded.fontId == FLUID_FAILED) return {};
+    return loaded;
+}
+
+void WarmFont::MakeKeeper() {
+    if (keeperTried_) return;
+    keeperTried_ = true;
+    keeper_ = Load(kKeeperRate);
+    // Every synthesizer starts with these, and selects them again at each reset.
+    if (keeper_.synth)
+        for (int channel = 0; channel < kChannels; ++channel) PinChannelPreset(channel);
+}
+
+void WarmFont::PinChannelPreset(int channel) {
+    fluid_synth_t* keeper = keeper_.synth.get();
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(keeper, channel);
+    if (!preset) return;
+    fluid_synth_pin_preset(keeper, keeper_.fontId, fluid_preset_get_banknum(preset), fluid_preset_get_num(preset));
+}
+
+}  // namespace engine
