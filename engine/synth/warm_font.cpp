@@ -1,5 +1,8 @@
 #include "synth/warm_font.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace engine {
@@ -78,6 +81,9 @@ void WarmFont::Settle() {
 }
 
 void WarmFont::Run() {
+    // Work ahead of need: the program's window and the output device go first
+    // (the first synthesizer is made while the program starts).
+    setpriority(PRIO_PROCESS, gettid(), 10);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || (spareRate_ != 0 && !spare_.synth) || keeperWanted_; });
