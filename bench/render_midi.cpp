@@ -6,16 +6,24 @@
 //
 //   render_midi --font FONT.sf2 --out OUT [--tempo PERCENT] [--key SEMITONES]
 //               [--format wav|mp3|ogg|wma] [--rate HZ] [--channels 1|2]
-//               [--bitrate KBPS] [--quality -1..10] FILE.mid
+//               [--bitrate KBPS] [--quality -1..10] [--workers N] FILE.mid
 //
+// --workers sets how many threads render the song in segments (1: in order
+// on the converting thread; without it, the engine's own choice). Besides
+// the wall time it reports the CPU time of the converting thread and of the
+// other threads (the workers), and from them the wall time the conversion
+// would take with 4 and 8 workers on as many cores.
 // The rate must be one the settings page offers, and so must the MP3 and WMA
 // bitrate for that rate. MP3 and Ogg go through `lame` and `oggenc`, which
 // must be in PATH. SIGTERM or SIGINT stops the conversion and leaves no
 // output; the exit status is then 1.
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -38,6 +46,7 @@ struct Options {
     int channels = 2;
     int bitrateKbps = 128;
     int quality = 3;
+    int workers = 0;  // the engine's choice
 };
 
 bool Parse(const QStringList& args, Options& o) {
@@ -54,13 +63,14 @@ bool Parse(const QStringList& args, Options& o) {
         else if (a == "--channels" && (v = value())) o.channels = v->toInt();
         else if (a == "--bitrate" && (v = value())) o.bitrateKbps = v->toInt();
         else if (a == "--quality" && (v = value())) o.quality = v->toInt();
+        else if (a == "--workers" && (v = value())) o.workers = v->toInt();
         else if (!a.startsWith('-') && o.midi.isEmpty()) o.midi = a;
         else return false;
     }
     return !o.font.isEmpty() && !o.out.isEmpty() && !o.midi.isEmpty() && o.tempoPercent >= 25 &&
            o.tempoPercent <= 200 && o.key >= -12 && o.key <= 12 &&
            QStringList({"wav", "mp3", "ogg", "wma"}).contains(o.format) && (o.channels == 1 || o.channels == 2) &&
-           o.quality >= -1 && o.quality <= 10;
+           o.quality >= -1 && o.quality <= 10 && o.workers >= 0;
 }
 
 bool Pick(QComboBox* list, const QString& item) {
@@ -121,6 +131,12 @@ bool UsableFont(const QString& path) {
     return font != 0;
 }
 
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // The song's length at its own tempo.
 double SongSeconds(const QString& midi) {
     const QByteArray file = QFile::encodeName(midi);
@@ -142,6 +158,9 @@ int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::ti
     Form1->show();
     Form1->setEnabled(false);
     Form3->show();
+    // Shown, the progress window starts the batch; here there is none, and
+    // an empty batch would forget the output named below for deletion.
+    Form3->Timer1->stop();
     TargetFormat = o.format.left(1).toUpper() + o.format.mid(1);
     // A signal cancels as the progress window's Cancel would, with the
     // partial output deleted.
@@ -149,9 +168,14 @@ int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::ti
     CreatedFiles.Clear();
     CreatedFiles.Add(out);
     Form3->CheckBox1->setChecked(true);
+    if (o.workers > 0) qputenv("TONVALE_RENDER_WORKERS", QByteArray::number(o.workers));
+    const double threadCpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processCpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto convertStart = std::chrono::steady_clock::now();
     Form1->ConvertFile(out, o.midi, TargetFormat);
     const auto end = std::chrono::steady_clock::now();
+    const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuStart;
+    const double otherCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - threadCpu;
     Form3->close();
     if (interrupted) {
         std::fprintf(stderr, "render_midi: interrupted; no output written\n");
@@ -168,6 +192,14 @@ int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::ti
     std::printf("before converting %.3f s, converting %.3f s\n", wall - converting, converting);
     std::printf("message passes: %.0f x %.1f us = %.1f ms, %.2f %% of the conversion\n", blocks,
                 messages / blocks * 1e6, messages * 1e3, 100.0 * messages / converting);
+    // With the same segments on more cores the workers' share divides; the
+    // converting thread's does not.
+    std::printf("cpu: converting thread %.3f s, other threads %.3f s\n", threadCpu, otherCpu);
+    if (otherCpu > 0.1 * threadCpu) {
+        for (int workers : {4, 8})
+            std::printf("simulated with %d workers: converting %.3f s\n", workers,
+                        std::max(threadCpu, otherCpu / workers));
+    }
     return 0;
 }
 
@@ -185,7 +217,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: render_midi --font FONT.sf2 --out OUT [--tempo 25..200] [--key -12..12]\n"
                      "                   [--format wav|mp3|ogg|wma] [--rate HZ] [--channels 1|2]\n"
-                     "                   [--bitrate KBPS] [--quality -1..10] FILE.mid\n");
+                     "                   [--bitrate KBPS] [--quality -1..10] [--workers N] FILE.mid\n");
         return 2;
     }
     bool interrupted = false;

@@ -89,7 +89,11 @@ QString Conversion::OpenStreams() {
     const uint32_t startTempo = ScaledTempo(int32_t(MIDI_DEFAULT_TEMPO));
     const uint32_t syncType = BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT;
     auto openSong = [&] {
-        return BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
+        const uint32_t song = BASS_MIDI_StreamCreateFile(false, midiFile.constData(), 0, 0, BASS_STREAM_DECODE, 0);
+        // What the tempo syncs will do, told ahead: the engine can then render
+        // the song in segments on every core.
+        if (song) BASS_MIDI_StreamSetTempoFactor(song, TempoFactor);
+        return song;
     };
     const QString notPlayable = QStringLiteral("The file is not a MIDI file that can be played");
     if (UseMixer) {

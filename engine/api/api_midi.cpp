@@ -85,6 +85,14 @@ uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event
     return Succeed(value);
 }
 
+bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor) {
+    auto stream = FindChannel<MidiStream>(handle);
+    if (!stream) return false;
+    std::lock_guard lock(stream->mutex);
+    if (int error = stream->SetTempoFactor(factor)) return Fail(error, false);
+    return Succeed(true);
+}
+
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count) {
     std::shared_ptr<SoundFont> font;
     if (handle == 0) {

@@ -3,6 +3,7 @@
 // never while a channel renders, so a sync callback may call the engine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@ struct EngineState {
     std::unordered_map<uint32_t, std::shared_ptr<Channel>> channels;
     std::unordered_map<uint32_t, std::shared_ptr<SoundFont>> fonts;
     std::shared_ptr<SoundFont> defaultFont;  // for streams created from now on
+    // External encoders running: each needs a core, which rendering leaves it.
+    std::atomic<int> externalEncoders{0};
     uint32_t nextHandle = 1;  // handles are never reused, so a freed one stays invalid
 
     uint32_t NewHandle() { return nextHandle++; }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/engine_state.h"
 #include "engine/audio_engine.h"
 #include "encode/command_line.h"
 #include "encode/encoded_output_check.h"
@@ -172,9 +173,13 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
 ProcessEncoder::ProcessEncoder(std::string program, pid_t pid, int input, int errors)
     : program_(std::move(program)), pid_(pid), input_(input), errors_(errors), lastTaken_(Clock::now()) {
     errorReader_ = std::thread([this] { CollectErrorOutput(); });
+    ++State().externalEncoders;
 }
 
-ProcessEncoder::~ProcessEncoder() { Abandon(); }
+ProcessEncoder::~ProcessEncoder() {
+    Abandon();
+    --State().externalEncoders;
+}
 
 void ProcessEncoder::CollectErrorOutput() {
     char buffer[4096];

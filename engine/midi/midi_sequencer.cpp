@@ -1,5 +1,6 @@
 #include "midi/midi_sequencer.h"
 
+#include "midi/held_notes.h"
 #include "midi/midi_bytes.h"
 #include "midi/restore_events.h"
 #include "synth/fluid_settings.h"
@@ -9,9 +10,6 @@
 #include <cstring>
 
 namespace engine {
-
-namespace {
-}
 
 MidiSequencer::MidiSequencer(std::shared_ptr<const MidiSong> timing, uint32_t rate)
     : song_(std::move(timing)), tempoMap_(song_->ticksPerQuarter, song_->tempos), rate_(rate) {
@@ -40,6 +38,10 @@ uint64_t MidiSequencer::PositionFrames() const {
     return std::min(uint64_t(std::max(frames, 0.0)), lengthFrames_);
 }
 
+uint64_t MidiSequencer::SongFrameOfEvent(size_t index) const {
+    return uint64_t(std::llround(tempoMap_.SecondsAt(song_->events.at(index).tick) * rate_));
+}
+
 void MidiSequencer::SetTempo(uint32_t tempo) {
     // Inside the song's own tempo change the anchor is already exact; moving
     // it to the current frame would shift the song by a fraction of a frame.
@@ -61,6 +63,7 @@ void MidiSequencer::Seek(uint64_t frame) {
     ApplyTempo(song_->smpte ? MIDI_DEFAULT_TEMPO : tempoMap_.TempoBefore(tick));
     ended_ = false;
     restorePending_ = true;
+    restrikeHeldNotes_ = false;
 }
 
 uint32_t MidiSequencer::Render(fluid_synth_t* synth, int16_t* out, uint32_t frames, Listener& listener) {
@@ -81,7 +84,7 @@ uint32_t MidiSequencer::Render(fluid_synth_t* synth, int16_t* out, uint32_t fram
         int16_t* dst = out + size_t(done) * 2;
         if (synth) {
             RenderInt16(synth, dst, n);
-        } else {
+        } else if (out) {
             std::memset(dst, 0, size_t(n) * 4);
         }
         frames_ += n;
@@ -156,6 +159,19 @@ void MidiSequencer::Restore(fluid_synth_t* synth) {
         } else {
             SendSysex(synth, e);
         }
+    }
+    if (restrikeHeldNotes_) RestrikeHeldNotes(synth);
+}
+
+void MidiSequencer::RestrikeHeldNotes(fluid_synth_t* synth) {
+    restrikeHeldNotes_ = false;
+    // After the controllers, so a held sustain pedal keeps the notes that
+    // were already released sounding.
+    for (const HeldNote& note : NotesHeldAfter(*song_, next_)) {
+        const auto r = transposer_.NoteOn(note.channel, note.key);
+        if (r.play < 0) continue;
+        fluid_synth_noteon(synth, note.channel, r.play, note.velocity);
+        if (note.pedalOnly) fluid_synth_noteoff(synth, note.channel, transposer_.NoteOff(note.channel, note.key));
     }
 }
 

@@ -44,18 +44,29 @@ public:
     // Overrides the tempo until the song's next tempo event.
     void SetTempo(uint32_t microsecondsPerQuarter);
 
+    // The song's events (once attached) and the first not yet sent.
+    const MidiSong& Song() const { return *song_; }
+    size_t NextEvent() const { return next_; }
+    // Where an event falls in song time (frames at the song's own tempo).
+    uint64_t SongFrameOfEvent(size_t index) const;
+
     NoteTransposer& Transposer() { return transposer_; }
     const NoteTransposer& Transposer() const { return transposer_; }
     // After the synthesizer was (re)created: bring it to the state of the
-    // current position before rendering on.
-    void RequestRestore() { restorePending_ = true; }
+    // current position before rendering on; with `restrikeHeldNotes` the
+    // notes held there sound again too (at their velocity, from the start).
+    void RequestRestore(bool restrikeHeldNotes = false) {
+        restorePending_ = true;
+        restrikeHeldNotes_ = restrikeHeldNotes;
+    }
     // Restores now what a restore requested would restore at the next Render.
     void RestoreIfPending(fluid_synth_t* synth) {
         if (restorePending_) Restore(synth);
     }
 
     // Renders up to `frames` stereo frames into `out`, sending the events due
-    // to `synth` (nullptr renders silence). Returns fewer only at the end.
+    // to `synth` (nullptr renders silence, and then `out` may be nullptr to
+    // only keep time). Returns fewer only at the end.
     uint32_t Render(fluid_synth_t* synth, int16_t* out, uint32_t frames, Listener& listener);
 
 private:
@@ -66,6 +77,7 @@ private:
     void SendChannelMessage(fluid_synth_t* synth, const MidiEvent& e);
     void SendSysex(fluid_synth_t* synth, const MidiEvent& e);
     void Restore(fluid_synth_t* synth);
+    void RestrikeHeldNotes(fluid_synth_t* synth);
 
     std::shared_ptr<const MidiSong> song_;
     TempoMap tempoMap_;
@@ -81,6 +93,7 @@ private:
     uint32_t tempo_ = MIDI_DEFAULT_TEMPO;
     bool ended_ = false;
     bool restorePending_ = false;
+    bool restrikeHeldNotes_ = false;
     bool inSongTempo_ = false;
     NoteTransposer transposer_;
 };

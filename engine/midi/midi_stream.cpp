@@ -1,7 +1,9 @@
 #include "midi/midi_stream.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/engine_state.h"
 #include "engine/audio_engine.h"
 #include "midi/preset_choices.h"
 
@@ -112,6 +114,7 @@ int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
     if (font == font_) return BASS_OK;
     font_ = std::move(font);
     appliedVolume_ = -1.0f;
+    if (segments_) leaveSegments_ = true;
     if (!synth_) return BASS_OK;
     const int oldId = fontId_;
     // Load the new font before dropping the old one; the channels then pick
@@ -150,6 +153,9 @@ uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
     // silence would be taken for the song.
     if (!readFailure_ && fontId_ < 0 && IsDecodeOnly()) readFailure_ = BASS_ERROR_NOFONT;
     if (readFailure_ || frames == 0) return 0;
+    if (segmentsPossible_) StartSegments();
+    if (segments_ && (leaveSegments_ || !font_ || font_->Volume() != segmentsVolume_)) LeaveSegments();
+    if (segments_) return ReadSegments(out, frames);
     ApplyVolume();
     uint32_t done = 0;
     if (fadeLeft_ > 0) done = FadeOut(out, frames);
@@ -158,9 +164,42 @@ uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
     return done;
 }
 
+void MidiStream::StartSegments() {
+    segmentsPossible_ = false;
+    if (!IsDecodeOnly() || fontId_ < 0 || sequencer_.PositionFrames() != 0) return;
+    SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
+    if (!FitSegments(plan, double(sequencer_.LengthFrames()) * tempoFactor_)) return;
+    segments_ = SegmentRenderer::Start(
+        {sequencer_, font_, fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan});
+    segmentsVolume_ = font_->Volume();
+}
+
+uint32_t MidiStream::ReadSegments(int16_t* out, uint32_t frames) {
+    // The stream's own sequencer keeps time and calls the syncs, without
+    // sound; the segments bring the sound.
+    const uint32_t done = sequencer_.Render(nullptr, out, frames, *this);
+    if (!segments_->Take(out, done) || leaveSegments_) LeaveSegments();
+    return done;
+}
+
+void MidiStream::LeaveSegments() {
+    segments_.reset();
+    leaveSegments_ = false;
+    sequencer_.RequestRestore(true);
+}
+
+int MidiStream::SetTempoFactor(float factor) {
+    if (!(factor > 0) || !std::isfinite(factor)) return BASS_ERROR_ILLPARAM;
+    tempoFactor_ = factor;
+    if (segments_) leaveSegments_ = true;
+    return BASS_OK;
+}
+
 int MidiStream::SetPositionBytes(uint64_t pos) {
     if (pos > LengthBytes()) return BASS_ERROR_POSITION;
     if (int error = PrepareEvents()) return error;
+    segmentsPossible_ = false;
+    segments_.reset();
     if (synth_ && fadeLeft_ == 0 && fluid_synth_get_active_voice_count(synth_.get()) > 0) {
         // End the fade where FluidSynth's block ends; otherwise the rest of a
         // block rendered before the notes were silenced would follow at full level.
@@ -172,6 +211,8 @@ int MidiStream::SetPositionBytes(uint64_t pos) {
 }
 
 int MidiStream::SendEvent(uint32_t channel, uint32_t event, uint32_t param) {
+    // The tempo sync's own tempo is checked once the syncs have run.
+    if (segments_ && !(inTempoSync_ && event == MIDI_EVENT_TEMPO)) leaveSegments_ = true;
     if (event == MIDI_EVENT_TEMPO) {
         if (param == 0 || param > MIDI_MAX_TEMPO) return BASS_ERROR_ILLPARAM;
         sequencer_.SetTempo(param);
@@ -197,7 +238,13 @@ const char* MidiStream::FirstTrackText() {
     return timing_->hasFirstTrackText ? timing_->firstTrackText.c_str() : nullptr;
 }
 
-void MidiStream::SongTempo(uint32_t tempo) { FireSyncs(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, tempo); }
+void MidiStream::SongTempo(uint32_t tempo) {
+    inTempoSync_ = true;
+    FireSyncs(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, tempo);
+    inTempoSync_ = false;
+    // The segments foresaw this tempo; anything else is rendered in order from here.
+    if (segments_ && sequencer_.Tempo() != ScaledSongTempo(tempo, tempoFactor_)) leaveSegments_ = true;
+}
 
 void MidiStream::SongEnded() { FireSyncs(BASS_SYNC_END, 0, 0); }
 

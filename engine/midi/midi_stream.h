@@ -12,6 +12,7 @@
 #include "core/channel.h"
 #include "midi/midi_file_reader.h"
 #include "midi/midi_sequencer.h"
+#include "midi/segment_renderer.h"
 #include "synth/fluid_settings.h"
 #include "synth/soundfont.h"
 
@@ -44,9 +45,14 @@ public:
     // Loads the samples of the song's instruments into the font's warm
     // state. Returns 0 or an error code.
     int LoadSamples();
+    // The constant factor by which the tempo syncs scale every tempo event.
+    // Known before the first read, it lets a decoding stream read straight
+    // through from its start render ahead in segments on several threads.
+    int SetTempoFactor(float factor);
 
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
+    bool InSegments() const { return segments_ != nullptr; }
 
 private:
     MidiStream(uint32_t handle, uint32_t rate, bool decode, std::shared_ptr<const MidiSong> timing);
@@ -58,6 +64,10 @@ private:
     // Sets the synthesizer's gain from the font's volume, times a fade level.
     void ApplyVolume(float fadeLevel = 1.0f);
     uint32_t FadeOut(int16_t* out, uint32_t frames);
+    void StartSegments();
+    uint32_t ReadSegments(int16_t* out, uint32_t frames);
+    // Back to rendering in order, from the current position on.
+    void LeaveSegments();
 
     void SongTempo(uint32_t tempo) override;
     void SongEnded() override;
@@ -74,6 +84,14 @@ private:
     uint64_t synthFrames_ = 0;  // frames the synthesizer has rendered
     int readFailure_ = 0;
     std::weak_ptr<SoundFont> presetsKeptIn_;  // the font that keeps this song's instruments loaded
+    // Segments: possible until the first read or a seek; left at once on a
+    // seek, an event sent, a font or volume change, a tempo not as foreseen.
+    bool segmentsPossible_ = true;
+    std::unique_ptr<SegmentRenderer> segments_;
+    bool leaveSegments_ = false;
+    bool inTempoSync_ = false;
+    float tempoFactor_ = 1.0f;
+    float segmentsVolume_ = 1.0f;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "tests/support/audio_analysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 #include <numbers>
 
@@ -112,6 +114,36 @@ std::vector<float> LeftChannel(std::span<const float> interleaved) {
     std::vector<float> left(interleaved.size() / 2);
     for (size_t i = 0; i < left.size(); ++i) left[i] = interleaved[2 * i];
     return left;
+}
+
+std::vector<float> MonoOfStereo(std::span<const int16_t> stereo) {
+    std::vector<float> mono(stereo.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = (float(stereo[2 * i]) + float(stereo[2 * i + 1])) / 65536.0f;
+    return mono;
+}
+
+double Correlation(std::span<const double> a, std::span<const double> b) {
+    const size_t n = std::min(a.size(), b.size());
+    if (n == 0) return 0;
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+    ma /= double(n), mb /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+int LargestStep(std::span<const int16_t> stereo, size_t from, size_t to) {
+    int largest = 0;
+    to = std::min(to, stereo.size() / 2);
+    for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
+        for (size_t c = 0; c < 2; ++c)
+            largest = std::max(largest, std::abs(stereo[2 * i + c] - stereo[2 * (i - 1) + c]));
+    return largest;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -23,5 +24,15 @@ std::vector<double> RmsEnvelope(std::span<const float> samples, size_t window);
 
 // Left channel of interleaved stereo.
 std::vector<float> LeftChannel(std::span<const float> interleaved);
+
+// Interleaved 16-bit stereo as mono floats in -1..1: (left + right) / 2.
+std::vector<float> MonoOfStereo(std::span<const int16_t> stereo);
+
+// Pearson correlation of two series over the length of the shorter one.
+double Correlation(std::span<const double> a, std::span<const double> b);
+
+// The largest step between neighbouring samples of either channel of
+// interleaved 16-bit stereo in frames [from, to).
+int LargestStep(std::span<const int16_t> stereo, size_t from, size_t to);
 
 }  // namespace testsupport

@@ -86,6 +86,13 @@ uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset,
 bool BASS_StreamFree(uint32_t handle);
 bool BASS_MIDI_StreamEvent(uint32_t handle, uint32_t chan, uint32_t event, uint32_t param);
 uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event);  // 0xFFFFFFFF on failure
+// The constant factor by which the caller's tempo syncs scale every tempo
+// event of the song: each sets nearbyint(tempo × factor). Given before the
+// first read of a decoding stream that is then read straight through, it
+// lets the stream render ahead in segments on several threads; the syncs
+// still fire in song order, and a tempo other than the one foreseen, a
+// seek, an event sent or a font change renders in order from there on.
+bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor);
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count);  // 0xFFFFFFFF on failure
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);
 // Reads the samples of every instrument the song chooses from its font, so
