@@ -65,6 +65,9 @@ int MidiStream::PrepareSynth() {
         if (!synth_) return BASS_ERROR_MEM;
         LoadFont(synth_.get());
     }
+    // A conversion reads all its instruments now: FluidSynth fails (even
+    // crashes) reading one late from a font file overwritten meanwhile.
+    if (IsDecodeOnly() && fontId_ >= 0) PinPresets(synth_.get(), fontId_, PresetChoicesOf(*timing_));
     ApplyVolume();
     sequencer_.RequestRestore();
     return BASS_OK;
@@ -170,7 +173,7 @@ void MidiStream::StartSegments() {
     SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
     if (!FitSegments(plan, double(sequencer_.LengthFrames()) * tempoFactor_)) return;
     segments_ = SegmentRenderer::Start(
-        {sequencer_, font_, fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan});
+        {sequencer_, font_, fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan, PresetChoicesOf(*timing_)});
     segmentsVolume_ = font_->Volume();
 }
 

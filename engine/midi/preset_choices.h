@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "midi/midi_file_reader.h"
-#include "synth/warm_font.h"
+#include "synth/preset_pinning.h"
 
 namespace engine {
 

@@ -45,7 +45,9 @@ std::unique_ptr<SegmentRenderer> SegmentRenderer::Start(Setup setup) {
     // shares the sample data between them.
     for (uint32_t i = 0; i < s.plan.workers; ++i) {
         Synth synth(NewSynth(s.rate));
-        if (!synth || fluid_synth_sfload(synth.get(), s.font->Path().c_str(), 1) == FLUID_FAILED) return nullptr;
+        const int fontId = synth ? fluid_synth_sfload(synth.get(), s.font->Path().c_str(), 1) : FLUID_FAILED;
+        if (fontId == FLUID_FAILED) return nullptr;
+        PinPresets(synth.get(), fontId, s.presets);
         fluid_synth_set_gain(synth.get(), s.gain);
         renderer->synths_.push_back(std::move(synth));
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "midi/midi_sequencer.h"
+#include "synth/preset_pinning.h"
 #include "midi/segment_plan.h"
 #include "synth/fluid_settings.h"
 #include "synth/soundfont.h"
@@ -37,6 +38,9 @@ public:
         float tempoFactor = 1.0f;
         uint32_t rate = 44100;
         SegmentPlan plan;
+        // Pinned in every worker's synthesizer before it starts: no sample
+        // is read from the font late.
+        std::vector<PresetChoice> presets;
     };
 
     // Starts the workers; nullptr when their synthesizers cannot be made or

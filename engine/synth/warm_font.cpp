@@ -9,9 +9,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kBankSelectMsb = 0;
-constexpr int kBankSelectLsb = 32;
-constexpr int kChannels = 16;
 // The pinning synthesizer never renders: any rate does.
 constexpr uint32_t kKeeperRate = 44100;
 
@@ -61,16 +58,7 @@ LoadedSynth WarmFont::TakeSpare(uint32_t rate) {
 void WarmFont::KeepPresets(const std::vector<PresetChoice>& choices) {
     std::lock_guard lock(keeperMutex_);
     MakeKeeper();
-    fluid_synth_t* keeper = keeper_.synth.get();
-    if (!keeper || choices.empty()) return;
-    // Bank selects count from a reset, as in the song; pinned presets stay loaded.
-    fluid_synth_system_reset(keeper);
-    for (const PresetChoice& choice : choices) {
-        fluid_synth_cc(keeper, choice.channel, kBankSelectMsb, choice.bankMsb);
-        fluid_synth_cc(keeper, choice.channel, kBankSelectLsb, choice.bankLsb);
-        fluid_synth_program_change(keeper, choice.channel, choice.program);
-        PinChannelPreset(choice.channel);
-    }
+    PinPresets(keeper_.synth.get(), keeper_.fontId, choices);
 }
 
 void WarmFont::Settle() {
@@ -136,15 +124,7 @@ void WarmFont::MakeKeeper() {
     keeperTried_ = true;
     keeper_ = Load(kKeeperRate);
     // Every synthesizer starts with these, and selects them again at each reset.
-    if (keeper_.synth)
-        for (int channel = 0; channel < kChannels; ++channel) PinChannelPreset(channel);
-}
-
-void WarmFont::PinChannelPreset(int channel) {
-    fluid_synth_t* keeper = keeper_.synth.get();
-    fluid_preset_t* preset = fluid_synth_get_channel_preset(keeper, channel);
-    if (!preset) return;
-    fluid_synth_pin_preset(keeper, keeper_.fontId, fluid_preset_get_banknum(preset), fluid_preset_get_num(preset));
+    PinChannelPresets(keeper_.synth.get(), keeper_.fontId);
 }
 
 }  // namespace engine

@@ -22,16 +22,9 @@
 #include <vector>
 
 #include "synth/fluid_settings.h"
+#include "synth/preset_pinning.h"
 
 namespace engine {
-
-// A program change on a channel, with the bank selected there before it.
-struct PresetChoice {
-    uint8_t channel;
-    uint8_t bankMsb;
-    uint8_t bankLsb;
-    uint8_t program;
-};
 
 struct LoadedSynth {
     std::unique_ptr<fluid_synth_t, FluidSynthDeleter> synth;
@@ -64,7 +57,6 @@ private:
     void StartWorker();  // with mutex_ held
     LoadedSynth Load(uint32_t rate) const;
     void MakeKeeper();  // with keeperMutex_ held
-    void PinChannelPreset(int channel);
 
     const std::string path_;
     std::mutex mutex_;

@@ -177,6 +177,8 @@ TEST_F(SoundFontTest, AFontDeletedOrReplacedAfterLoadingSoundsWithItsOwnSamples)
     } cases[] = {
         {"deleted before the stream is made", true, [](const std::string& path) { std::filesystem::remove(path); }},
         {"deleted while the song plays", false, [](const std::string& path) { std::filesystem::remove(path); }},
+        {"overwritten in place while the song plays", false,
+         [](const std::string& path) { testsupport::WriteBytes(path, std::vector<uint8_t>(64, 0x55)); }},
         {"replaced by another file while the song plays", false,
          [](const std::string& path) {
              testsupport::WriteBytes(path + ".new", std::vector<uint8_t>(4096, 0x55));
