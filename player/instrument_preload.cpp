@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "engine/audio_engine.h"
 
 InstrumentPreload::~InstrumentPreload() {
