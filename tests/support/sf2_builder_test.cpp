@@ -263,8 +263,8 @@ TEST_F(Sf2BuilderTest, OptionsSetPitchLevelAndSampleRate) {
         {"22050 Hz sample", 440.0, 0.5, 22050, 69},
         {"other pitch on other root", 523.25, 0.5, 44100, 72},
     };
-    testsupport::SineSample baseSpec;
-    const std::string basePath = Write(Sf2Builder::Standard(baseSpec), false, "base");
+    testsupport::SineSample baseSine;
+    const std::string basePath = Write(Sf2Builder::Standard(baseSine), false, "base");
     testsupport::NoteRequest baseNote;
     const double baseRms = testsupport::Rms(Steady(testsupport::RenderNote(basePath, baseNote)));
     ASSERT_GT(baseRms, 0.005);

@@ -81,8 +81,8 @@ TEST_F(SoundFontTest, DefaultSetGoesToNewStreamsOnly) {
     const std::string song = RepeatedNotes(1.0);
     const uint32_t before = OpenDecoding(song);
     const uint32_t high = FontAt(880, "high.sf2");
-    const BASS_MIDI_FONT highSpec{high, -1, 0};
-    ASSERT_TRUE(BASS_MIDI_StreamSetFonts(0, &highSpec, 1));
+    const BASS_MIDI_FONT highFontSet{high, -1, 0};
+    ASSERT_TRUE(BASS_MIDI_StreamSetFonts(0, &highFontSet, 1));
     const uint32_t after = OpenDecoding(song);
 
     ASSERT_EQ(BASS_MIDI_StreamGetFonts(before, &fontSet, 1), 1u);
@@ -157,10 +157,10 @@ TEST_F(SoundFontTest, DecodingWithoutALoadableFontFailsButMeasuringWorks) {
 // late in a song: a font file deleted or replaced after it was loaded must
 // not leave those notes silent, nor make them sound from another file.
 TEST_F(SoundFontTest, AFontDeletedOrReplacedAfterLoadingSoundsWithItsOwnSamples) {
-    testsupport::Sf2Builder spec = testsupport::Sf2Builder::Standard();
+    testsupport::Sf2Builder twoPresets = testsupport::Sf2Builder::Standard();
     testsupport::SineSample high;
     high.frequency = 880;
-    spec.AddPreset("High", 0, 1, {{spec.AddSample(high)}});
+    twoPresets.AddPreset("High", 0, 1, {{twoPresets.AddSample(high)}});
     // Program 0 at first; program 1, not chosen before, from 0.5 s on.
     MidiFile midi(1, 480);
     auto& t = midi.AddTrack();
@@ -187,7 +187,7 @@ TEST_F(SoundFontTest, AFontDeletedOrReplacedAfterLoadingSoundsWithItsOwnSamples)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteFont(spec, "changing.sf2");
+        const std::string path = WriteFont(twoPresets, "changing.sf2");
         const BASS_MIDI_FONT fontSet{BASS_MIDI_FontInit(path.c_str(), 0), -1, 0};
         ASSERT_NE(fontSet.font, 0u);
         if (c.beforeTheStream) c.change(path);
