@@ -9,10 +9,6 @@ namespace engine {
 
 namespace {
 
-constexpr uint8_t kSustainPedal = 64;
-constexpr uint8_t kAllSoundOff = 120;
-constexpr uint8_t kResetAllControllers = 121;
-constexpr uint8_t kAllNotesOff = 123;
 constexpr uint8_t kPedalDownFrom = 64;
 
 enum class KeyState : uint8_t { Silent, Pressed, Pedalled };

@@ -22,6 +22,14 @@ constexpr uint8_t kProgramChange = 0xC0;
 constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 
+// Controller numbers (the first data byte of a control change).
+constexpr uint8_t kBankSelectMsb = 0;
+constexpr uint8_t kBankSelectLsb = 32;
+constexpr uint8_t kSustainPedal = 64;
+constexpr uint8_t kAllSoundOff = 120;
+constexpr uint8_t kResetAllControllers = 121;
+constexpr uint8_t kAllNotesOff = 123;
+
 // Status bytes from here on are not channel messages.
 constexpr uint8_t kSysex = 0xF0;
 constexpr uint8_t kSysexEnd = 0xF7;  // also starts an escaped or continued sysex in a file

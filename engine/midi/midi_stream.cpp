@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-// FluidSynth renders in blocks of this many frames and hands them out piecewise.
-constexpr uint32_t kSynthBlockFrames = 64;
 // Length of the fade that ends the sounding notes when the stream is
 // positioned (about 6 ms at 44100 Hz): long enough to avoid a click.
 constexpr uint32_t kSeekFadeFrames = 4 * kSynthBlockFrames;

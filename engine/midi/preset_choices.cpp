@@ -7,11 +7,6 @@
 
 namespace engine {
 
-namespace {
-constexpr uint8_t kBankSelectMsb = 0;
-constexpr uint8_t kBankSelectLsb = 32;
-}  // namespace
-
 std::vector<PresetChoice> PresetChoicesOf(const MidiSong& song) {
     std::array<uint8_t, 16> msb{}, lsb{};
     std::set<uint32_t> seen;

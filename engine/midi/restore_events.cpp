@@ -22,7 +22,7 @@ constexpr int kNotLastValue = -1;
 // portamento control (acts on the next note) and the channel mode messages.
 bool OrderMatters(uint8_t controller) {
     switch (controller) {
-    case 0: case 6: case 32: case 38: case 84:
+    case kBankSelectMsb: case 6: case kBankSelectLsb: case 38: case 84:
     case 96: case 97: case 98: case 99: case 100: case 101: return true;
     default: return controller >= 120;
     }

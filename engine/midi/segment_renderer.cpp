@@ -13,12 +13,6 @@ namespace {
 
 // Frames rendered between looks at whether the workers must stop.
 constexpr uint32_t kChunkFrames = 8192;
-// FluidSynth renders in blocks of this many frames, and events sent between
-// two reads take effect at the start of its next block. A worker's blocks
-// must fall where the blocks of a synthesizer started with the song would,
-// or its notes would start up to a block apart from theirs.
-constexpr uint32_t kSynthBlockFrames = 64;
-
 // Sets the tempo a conversion's tempo sync would set at each tempo event.
 class TempoScaler final : public MidiSequencer::Listener {
 public:
@@ -86,6 +80,9 @@ void SegmentRenderer::Work(fluid_synth_t* synth) {
 
 uint64_t SegmentRenderer::PrerollStart(uint64_t begin, MidiSequencer& sequencer) const {
     const SegmentPlan& plan = setup_.plan;
+    // A worker's FluidSynth blocks must fall where the blocks of a synthesizer
+    // started with the song would, or its notes would start up to a block
+    // apart from theirs.
     auto alignDown = [](uint64_t frame) { return frame / kSynthBlockFrames * kSynthBlockFrames; };
     const uint64_t from = begin > plan.prerollFrames ? alignDown(begin - plan.prerollFrames) : 0;
     KeepTime(sequencer, from);

@@ -29,4 +29,8 @@ namespace engine {
 // without dither: silence stays digital silence.
 void RenderInt16(fluid_synth_t* synth, int16_t* out, uint32_t frames);
 
+// FluidSynth renders in blocks of this many frames and hands them out
+// piecewise; events and gain changes take effect at the start of its next block.
+constexpr uint32_t kSynthBlockFrames = 64;
+
 }  // namespace engine

@@ -1,10 +1,10 @@
 #include "synth/preset_pinning.h"
 
+#include "midi/midi_bytes.h"
+
 namespace engine {
 
 namespace {
-constexpr int kBankSelectMsb = 0;
-constexpr int kBankSelectLsb = 32;
 constexpr int kChannels = 16;
 
 void PinChannelPreset(fluid_synth_t* synth, int fontId, int channel) {
