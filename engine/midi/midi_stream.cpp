@@ -106,9 +106,7 @@ void MidiStream::ApplyVolume(float fadeLevel) {
     if (volume == appliedVolume_ && fadeLevel == appliedFade_) return;
     appliedVolume_ = volume;
     appliedFade_ = fadeLevel;
-    double defaultGain = 0.2;
-    fluid_settings_getnum_default(fluid_synth_get_settings(synth_.get()), "synth.gain", &defaultGain);
-    fluid_synth_set_gain(synth_.get(), float(defaultGain * volume * fadeLevel));
+    SetSynthLevel(synth_.get(), volume * fadeLevel);
 }
 
 int MidiStream::SetFont(std::shared_ptr<SoundFont> font) {
@@ -149,14 +147,24 @@ uint32_t MidiStream::FadeOut(int16_t* out, uint32_t frames) {
 
 uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
     if (sequencer_.Ended()) return 0;
+    // In segments, the stream's own synthesizer is made only when they are
+    // left. Until the first frames are asked for, it is not known whether
+    // the song is rendered in segments (an encoder may yet start).
+    if (segmentsPossible_ && IsDecodeOnly() && !synth_) {
+        if (frames == 0) {
+            readFailure_ = PrepareEvents();
+            if (!readFailure_ && !font_) readFailure_ = BASS_ERROR_NOFONT;
+            return 0;
+        }
+        StartSegments();
+    }
+    if (segments_ && (leaveSegments_ || !font_ || font_->Volume() != segmentsVolume_)) LeaveSegments();
+    if (segments_) return ReadSegments(out, frames);
     readFailure_ = PrepareSynth();
     // Played, a stream without a font keeps time in silence; decoded, its
     // silence would be taken for the song.
     if (!readFailure_ && fontId_ < 0 && IsDecodeOnly()) readFailure_ = BASS_ERROR_NOFONT;
     if (readFailure_ || frames == 0) return 0;
-    if (segmentsPossible_) StartSegments();
-    if (segments_ && (leaveSegments_ || !font_ || font_->Volume() != segmentsVolume_)) LeaveSegments();
-    if (segments_) return ReadSegments(out, frames);
     ApplyVolume();
     uint32_t done = 0;
     if (fadeLeft_ > 0) done = FadeOut(out, frames);
@@ -167,12 +175,13 @@ uint32_t MidiStream::Read(int16_t* out, uint32_t frames) {
 
 void MidiStream::StartSegments() {
     segmentsPossible_ = false;
-    if (!IsDecodeOnly() || fontId_ < 0 || sequencer_.PositionFrames() != 0) return;
+    if (!font_ || sequencer_.PositionFrames() != 0 || PrepareEvents() != BASS_OK) return;
     SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
-    if (!FitSegments(plan, double(sequencer_.LengthFrames()) * tempoFactor_)) return;
-    segments_ = SegmentRenderer::Start(
-        {sequencer_, font_, fluid_synth_get_gain(synth_.get()), tempoFactor_, Rate(), plan, PresetChoicesOf(*timing_)});
+    const uint64_t songFrames = ScaledSongFrames(sequencer_, tempoFactor_);
+    if (!FitSegments(plan, double(songFrames))) return;
     segmentsVolume_ = font_->Volume();
+    segments_ = SegmentRenderer::Start(
+        {sequencer_, songFrames, font_, segmentsVolume_, tempoFactor_, Rate(), plan, PresetChoicesOf(*timing_)});
 }
 
 uint32_t MidiStream::ReadSegments(int16_t* out, uint32_t frames) {
@@ -186,6 +195,8 @@ uint32_t MidiStream::ReadSegments(int16_t* out, uint32_t frames) {
 void MidiStream::LeaveSegments() {
     segments_.reset();
     leaveSegments_ = false;
+    // A failure is the next read's.
+    PrepareSynth();
     sequencer_.RequestRestore(true);
 }
 

@@ -53,6 +53,7 @@ public:
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
     bool InSegments() const { return segments_ != nullptr; }
+    uint32_t SegmentSplits() const { return segments_ ? segments_->Splits() : 0; }
 
 private:
     MidiStream(uint32_t handle, uint32_t rate, bool decode, std::shared_ptr<const MidiSong> timing);

@@ -19,6 +19,7 @@ constexpr double kPrerollSeconds = 3.0;
 // Songs shorter than two segments of this length are rendered in order.
 constexpr double kShortestSegmentSeconds = 15.0;
 constexpr double kLongestPrerollSeconds = 10.0;
+constexpr double kLongerShare = 0.25;
 constexpr uint32_t kCrossfadeFrames = 256;
 constexpr long kMostWorkers = 64;
 
@@ -57,11 +58,30 @@ bool FitSegments(SegmentPlan& plan, double songFrames) {
     // No more workers than segments of the shortest length worth one.
     plan.workers = uint32_t(std::min<double>(plan.workers, std::floor(songFrames / plan.shortestSegmentFrames)));
     if (plan.workers < 2) return false;
-    // As many segments for every worker, so none waits on the others at the end.
+    // As many segments for every worker, so none waits on the others at the
+    // end. They may run a quarter longer than planned: a song just over a
+    // whole number of rounds then gets no extra round of short segments, and
+    // so no extra pre-rolls.
     const double perRound = double(plan.workers) * plan.segmentFrames;
-    const double segments = std::ceil(songFrames / perRound) * plan.workers;
+    const double rounds = std::max(1.0, std::ceil(songFrames / perRound - kLongerShare));
+    const double segments = rounds * plan.workers;
     plan.segmentFrames = uint32_t(std::ceil(songFrames / segments));
     return true;
+}
+
+std::vector<uint64_t> SegmentBounds(const SegmentPlan& plan, uint64_t songFrames) {
+    std::vector<uint64_t> bounds;
+    for (uint64_t start = 0; start < songFrames; start += plan.segmentFrames) bounds.push_back(start);
+    bounds.push_back(songFrames);
+    return bounds;
+}
+
+uint64_t SplitPoint(const SegmentPlan& plan, uint64_t committed, uint64_t end) {
+    if (end <= committed) return 0;
+    const uint64_t left = end - committed;
+    // Less than two pre-rolls left: the new worker would finish no sooner.
+    if (left < 2 * uint64_t(std::max(plan.prerollFrames, plan.crossfadeFrames))) return 0;
+    return committed + (left + plan.prerollFrames) / 2;
 }
 
 }  // namespace engine

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
 struct SegmentPlan {
     uint32_t workers = 1;  // 1: render in order on the reading thread
-    // The longest segment, and the shortest worth a worker.
+    // The planned segment (fitted to a song, up to a quarter longer), and
+    // the shortest worth a worker.
     uint32_t segmentFrames = 0;
     uint32_t shortestSegmentFrames = 0;
     // Whether segments may be shortened to share a song out evenly.
@@ -32,9 +34,19 @@ struct SegmentPlan {
 // and benchmarks).
 SegmentPlan PlanSegments(uint32_t rate, bool externalEncoderRunning);
 
-// Fits the plan to a song of about `songFrames` frames as rendered: no more
+// Fits the plan to a song of `songFrames` frames as rendered: no more
 // workers than segments worth one, the same number of segments for every
 // worker. False when the song is not worth splitting.
 bool FitSegments(SegmentPlan& plan, double songFrames);
+
+// Where the planned segments of a song of `songFrames` frames start, and
+// `songFrames` last.
+std::vector<uint64_t> SegmentBounds(const SegmentPlan& plan, uint64_t songFrames);
+
+// Where a worker with no segment left to start takes over the rest of one
+// being rendered, up to `end`, whose worker will not render past
+// `committed`: both then end about together, the pre-roll counted. 0 when
+// too little is left to be worth a pre-roll.
+uint64_t SplitPoint(const SegmentPlan& plan, uint64_t committed, uint64_t end);
 
 }  // namespace engine

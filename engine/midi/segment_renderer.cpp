@@ -11,7 +11,8 @@ namespace engine {
 
 namespace {
 
-// Frames rendered between looks at whether the workers must stop.
+// Frames rendered between looks at whether the workers must stop; the
+// reader gets them in chunks of this size.
 constexpr uint32_t kChunkFrames = 8192;
 // Sets the tempo a conversion's tempo sync would set at each tempo event.
 class TempoScaler final : public MidiSequencer::Listener {
@@ -32,22 +33,34 @@ uint32_t ScaledSongTempo(uint32_t tempo, float factor) {
     return scaled >= 1 && scaled <= double(MIDI_MAX_TEMPO) ? uint32_t(scaled) : tempo;
 }
 
+uint64_t ScaledSongFrames(MidiSequencer sequencer, float tempoFactor) {
+    TempoScaler scaler(sequencer, tempoFactor);
+    uint64_t frames = 0;
+    while (!sequencer.Ended()) frames += sequencer.Render(nullptr, nullptr, 1u << 30, scaler);
+    return frames;
+}
+
 std::unique_ptr<SegmentRenderer> SegmentRenderer::Start(Setup setup) {
     std::unique_ptr<SegmentRenderer> renderer(new SegmentRenderer(std::move(setup)));
-    const Setup& s = renderer->setup_;
-    // Each synthesizer loads the font itself; FluidSynth's sample cache
-    // shares the sample data between them.
-    for (uint32_t i = 0; i < s.plan.workers; ++i) {
-        Synth synth(NewSynth(s.rate));
-        const int fontId = synth ? fluid_synth_sfload(synth.get(), s.font->Path().c_str(), 1) : FLUID_FAILED;
-        if (fontId == FLUID_FAILED) return nullptr;
-        PinPresets(synth.get(), fontId, s.presets);
-        fluid_synth_set_gain(synth.get(), s.gain);
-        renderer->synths_.push_back(std::move(synth));
-    }
-    for (auto& synth : renderer->synths_)
-        renderer->workers_.emplace_back([r = renderer.get(), raw = synth.get()] { r->Work(raw); });
+    SegmentRenderer& r = *renderer;
+    // Each worker makes its own synthesizer, all at once: loading the font
+    // and the song's instruments is most of the start.
+    for (uint32_t i = 0; i < r.setup_.plan.workers; ++i) r.workers_.emplace_back([&r] { r.Work(); });
+    std::unique_lock lock(r.mutex_);
+    r.changed_.wait(lock, [&r] { return r.synthsMade_ + r.synthsFailed_ == r.setup_.plan.workers; });
+    // Destroyed, it stops the workers.
+    if (r.synthsFailed_ > 0) return nullptr;
     return renderer;
+}
+
+SegmentRenderer::Synth SegmentRenderer::MakeSynth() const {
+    // FluidSynth's sample cache shares the sample data between the synthesizers.
+    Synth synth(NewSynth(setup_.rate));
+    const int fontId = synth ? fluid_synth_sfload(synth.get(), setup_.font->Path().c_str(), 1) : FLUID_FAILED;
+    if (fontId == FLUID_FAILED) return nullptr;
+    PinPresets(synth.get(), fontId, setup_.presets);
+    SetSynthLevel(synth.get(), setup_.volume);
+    return synth;
 }
 
 SegmentRenderer::~SegmentRenderer() {
@@ -59,23 +72,63 @@ SegmentRenderer::~SegmentRenderer() {
     for (auto& w : workers_) w.join();
 }
 
-void SegmentRenderer::Work(fluid_synth_t* synth) {
-    // Segments rendered ahead of the reader wait in memory: one per worker,
-    // counting the one being read, which is read as it is rendered.
-    const uint64_t ahead = setup_.plan.workers;
+void SegmentRenderer::Work() {
+    const Synth synth = MakeSynth();
+    {
+        std::lock_guard lock(mutex_);
+        ++(synth ? synthsMade_ : synthsFailed_);
+    }
+    changed_.notify_all();
+    if (!synth) return;
     uint64_t synthFrames = 0;
     for (;;) {
-        uint64_t index;
+        uint64_t begin = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] {
-                return stop_ || (nextToRender_ <= lastSegment_ && nextToRender_ < current_ + ahead);
-            });
+            changed_.wait(lock, [&] { return stop_ || Claim(begin); });
             if (stop_) return;
-            index = nextToRender_++;
         }
-        Render(index, synth, synthFrames);
+        Render(begin, synth.get(), synthFrames);
     }
+}
+
+bool SegmentRenderer::Claim(uint64_t& begin) {
+    // Segments rendered ahead of the reader wait in memory. The one being
+    // handed out is freed as it is rendered, so one more than the workers
+    // keeps about a segment per worker in memory, and a worker that gets
+    // ahead of the others (a core busy with something else) need not wait.
+    const size_t ahead = size_t(setup_.plan.workers) + 1;
+    if (nextPlanned_ + 1 < bounds_.size()) {
+        if (segments_.size() >= ahead) return false;
+        begin = bounds_[nextPlanned_];
+        segments_[begin].end = bounds_[++nextPlanned_];
+        return true;
+    }
+    // Nothing planned is left: rather than wait for the others, take over
+    // the second part of the segment with the most left to render.
+    uint64_t split = 0;
+    Segment* longest = nullptr;
+    for (auto& [start, s] : segments_) {
+        if (s.done) continue;
+        // Its worker may be rendering a chunk, and what follows for the blend.
+        const uint64_t committed = start + s.rendered + kChunkFrames + setup_.plan.crossfadeFrames;
+        const uint64_t at = SplitPoint(setup_.plan, committed, s.end);
+        if (at && (!longest || s.end - at > longest->end - split)) {
+            split = at;
+            longest = &s;
+        }
+    }
+    if (!longest) return false;
+    segments_[split].end = longest->end;
+    longest->end = split;
+    begin = split;
+    ++splits_;
+    return true;
+}
+
+uint32_t SegmentRenderer::Splits() {
+    std::lock_guard lock(mutex_);
+    return splits_;
 }
 
 uint64_t SegmentRenderer::PrerollStart(uint64_t begin, MidiSequencer& sequencer) const {
@@ -108,11 +161,9 @@ void SegmentRenderer::KeepTime(MidiSequencer& sequencer, uint64_t until) const {
         left -= sequencer.Render(nullptr, nullptr, uint32_t(std::min<uint64_t>(left, 1u << 30)), scaler);
 }
 
-void SegmentRenderer::Render(uint64_t index, fluid_synth_t* synth, uint64_t& synthFrames) {
-    const SegmentPlan& plan = setup_.plan;
+void SegmentRenderer::Render(uint64_t begin, fluid_synth_t* synth, uint64_t& synthFrames) {
     MidiSequencer sequencer = setup_.start;
     TempoScaler scaler(sequencer, setup_.tempoFactor);
-    const uint64_t begin = index * plan.segmentFrames;
     const uint64_t from = PrerollStart(begin, sequencer);
     // Finish the block the last segment left begun: the synthesizer then
     // starts a block where the pre-roll starts.
@@ -129,72 +180,88 @@ void SegmentRenderer::Render(uint64_t index, fluid_synth_t* synth, uint64_t& syn
             synthFrames += n;
         }
     }
-    // The reader takes the segment's audio as it comes; the buffer is not
-    // resized while it does.
-    const uint32_t wanted = plan.segmentFrames + plan.crossfadeFrames;
-    Segment* segment;
-    {
-        std::lock_guard lock(mutex_);
-        segment = &ready_[index];
-    }
-    if (!sequencer.Ended()) segment->audio.resize(size_t(wanted) * 2);
-    uint32_t got = 0;
-    while (got < wanted && !sequencer.Ended() && !stop_) {
-        got += sequencer.Render(synth, segment->audio.data() + size_t(got) * 2, std::min(wanted - got, kChunkFrames),
-                                scaler);
-        std::lock_guard lock(mutex_);
-        segment->rendered = got;
+    std::unique_lock lock(mutex_);
+    Segment& segment = segments_.at(begin);
+    // The segment's end may move earlier meanwhile, never below what is rendered.
+    auto wanted = [&] { return segment.end - begin + setup_.plan.crossfadeFrames; };
+    while (segment.rendered < wanted() && !sequencer.Ended() && !stop_) {
+        const uint64_t n = std::min<uint64_t>(wanted() - segment.rendered, kChunkFrames);
+        lock.unlock();
+        std::vector<int16_t> chunk(size_t(n) * 2);
+        const uint32_t got = sequencer.Render(synth, chunk.data(), uint32_t(n), scaler);
+        chunk.resize(size_t(got) * 2);
+        synthFrames += got;
+        lock.lock();
+        if (got > 0) segment.chunks.push_back(std::move(chunk));
+        segment.rendered += got;
         changed_.notify_all();
     }
-    synthFrames += got;
-    std::lock_guard lock(mutex_);
-    segment->done = true;
-    segment->final = got <= plan.segmentFrames;
-    if (segment->final) lastSegment_ = std::min(lastSegment_, index);
+    segment.done = true;
+    segment.final = segment.rendered <= segment.end - begin;
     changed_.notify_all();
 }
 
 bool SegmentRenderer::Take(int16_t* out, uint32_t frames) {
-    const uint32_t length = setup_.plan.segmentFrames;
     std::unique_lock lock(mutex_);
     uint32_t done = 0;
     while (done < frames) {
         Segment* segment = nullptr;
         changed_.wait(lock, [&] {
-            auto found = ready_.find(current_);
-            segment = found == ready_.end() ? nullptr : &found->second;
-            return segment && (segment->done || offset_ < std::min(segment->rendered, length));
+            auto found = segments_.find(current_);
+            segment = found == segments_.end() ? nullptr : &found->second;
+            // Beyond the song's end as foreseen, no segment comes.
+            if (!segment) return current_ >= bounds_.back();
+            return segment->done || segment->handedOut < std::min(segment->rendered, segment->end - current_);
         });
-        const uint32_t kept = segment->done ? std::min(segment->rendered, length) : length;
-        if (offset_ == kept) {
+        if (!segment) return false;
+        const uint64_t length = segment->end - current_;
+        const uint64_t kept = segment->done ? std::min(segment->rendered, length) : length;
+        if (segment->handedOut == kept) {
             if (segment->final) return false;
-            tail_.assign(segment->audio.begin() + size_t(kept) * 2,
-                         segment->audio.begin() + size_t(segment->rendered) * 2);
-            ready_.erase(current_++);
-            offset_ = 0;
+            // What it rendered beyond its end blends into the next one's start.
+            tail_.clear();
+            for (size_t i = 0; i < segment->chunks.size(); ++i) {
+                const std::vector<int16_t>& chunk = segment->chunks[i];
+                tail_.insert(tail_.end(), chunk.begin() + (i == 0 ? segment->frontRead * 2 : 0), chunk.end());
+            }
+            const uint64_t start = current_;
+            current_ = segment->end;
+            segments_.erase(start);
             changed_.notify_all();
             continue;
         }
-        const uint32_t n = std::min(std::min(segment->rendered, kept) - offset_, frames - done);
+        const uint32_t n =
+            uint32_t(std::min<uint64_t>(std::min(segment->rendered, kept) - segment->handedOut, frames - done));
         CopyOut(*segment, out + size_t(done) * 2, n);
-        offset_ += n;
         done += n;
     }
     return true;
 }
 
-void SegmentRenderer::CopyOut(const Segment& s, int16_t* out, uint32_t frames) {
-    const int16_t* in = s.audio.data() + size_t(offset_) * 2;
-    std::memcpy(out, in, size_t(frames) * 4);
+void SegmentRenderer::CopyOut(Segment& s, int16_t* out, uint32_t frames) {
     // The start of a segment fades in over the end of the previous one.
     const uint32_t fade = setup_.plan.crossfadeFrames;
     const uint32_t tailFrames = uint32_t(tail_.size() / 2);
-    for (uint32_t i = 0; i < frames && offset_ + i < tailFrames; ++i) {
-        const uint32_t at = offset_ + i;
-        const float weight = (float(at) + 0.5f) / float(fade);
-        for (int c = 0; c < 2; ++c) {
-            const size_t k = size_t(at) * 2 + c;
-            out[size_t(i) * 2 + c] = int16_t(std::lrint(float(tail_[k]) * (1.0f - weight) + float(s.audio[k]) * weight));
+    while (frames > 0) {
+        std::vector<int16_t>& chunk = s.chunks.front();
+        const uint32_t n = std::min(frames, uint32_t(chunk.size() / 2) - s.frontRead);
+        const int16_t* in = chunk.data() + size_t(s.frontRead) * 2;
+        std::memcpy(out, in, size_t(n) * 4);
+        for (uint32_t i = 0; i < n && s.handedOut + i < tailFrames; ++i) {
+            const uint32_t at = uint32_t(s.handedOut) + i;
+            const float weight = (float(at) + 0.5f) / float(fade);
+            for (int c = 0; c < 2; ++c) {
+                const size_t k = size_t(i) * 2 + c;
+                out[k] = int16_t(std::lrint(float(tail_[size_t(at) * 2 + c]) * (1.0f - weight) + float(in[k]) * weight));
+            }
+        }
+        out += size_t(n) * 2;
+        frames -= n;
+        s.handedOut += n;
+        s.frontRead += n;
+        if (s.frontRead == chunk.size() / 2) {
+            s.chunks.pop_front();
+            s.frontRead = 0;
         }
     }
 }

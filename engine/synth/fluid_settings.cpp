@@ -36,6 +36,12 @@ fluid_synth_t* NewSynth(double rate) {
     return synth;
 }
 
+void SetSynthLevel(fluid_synth_t* synth, float level) {
+    double defaultGain = 0.2;
+    fluid_settings_getnum_default(fluid_synth_get_settings(synth), "synth.gain", &defaultGain);
+    fluid_synth_set_gain(synth, float(defaultGain * level));
+}
+
 void PrepareFluidSynth() {
     static std::once_flag once;
     std::call_once(once, [] {

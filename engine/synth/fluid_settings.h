@@ -16,6 +16,9 @@ struct FluidSynthDeleter {
 // sometimes start voices in the wrong block, which is audible.
 fluid_synth_t* NewSynth(double rate);
 
+// Sets the synthesizer's gain to FluidSynth's default times `level`.
+void SetSynthLevel(fluid_synth_t* synth, float level);
+
 // Before FluidSynth's first use: it reports problems of user files (fonts,
 // samples) on stderr, the engine through its own error codes instead; and
 // none of FluidSynth's audio drivers is used.

@@ -114,7 +114,9 @@ TEST_F(RestoreEventsTest, TheStateAtAPointIsAsAfterEveryMessage) {
 
         EXPECT_EQ(State(restored.get()), State(everything.get()));
         EXPECT_TRUE(Sound(restored.get()) == Sound(everything.get()));
-        if (tick == 4000) EXPECT_LT(kept.size() * 20, messages) << "nothing was left out";
+        if (tick == 4000) {
+            EXPECT_LT(kept.size() * 20, messages) << "nothing was left out";
+        }
     }
 }
 

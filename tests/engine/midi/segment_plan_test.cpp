@@ -57,7 +57,7 @@ struct FitCase {
 
 class SegmentFitting : public ::testing::TestWithParam<FitCase> {};
 
-// Every worker gets as many segments of at most a minute, none shorter than 15 s.
+// Every worker gets as many segments of about a minute (up to 75 s), none shorter than 15 s.
 TEST_P(SegmentFitting, SharesTheSongOutEvenly) {
     engine::SegmentPlan plan = engine::PlanSegments(44100, false);
     plan.workers = GetParam().workers;
@@ -69,7 +69,8 @@ TEST_P(SegmentFitting, SharesTheSongOutEvenly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, SegmentFitting,
-                         ::testing::Values(FitCase{2, 600, 2, 60}, FitCase{2, 630, 2, 52.5}, FitCase{2, 210, 2, 52.5},
+                         ::testing::Values(FitCase{2, 600, 2, 60}, FitCase{2, 601, 2, 60.1}, FitCase{2, 630, 2, 63},
+                                           FitCase{2, 660, 2, 55}, FitCase{2, 210, 2, 52.5},
                                            FitCase{2, 100, 2, 50}, FitCase{2, 29, 0, 0}, FitCase{4, 600, 4, 50},
                                            FitCase{8, 100, 6, 100.0 / 6}, FitCase{3, 45, 3, 15},
                                            FitCase{1, 600, 0, 0}));
@@ -84,6 +85,32 @@ TEST(SegmentLength, ForcedIsExactAndNeedsTwoSegments) {
     EXPECT_EQ(plan.segmentFrames, 2u * 44100);
     EXPECT_EQ(plan.workers, 3u);
     EXPECT_FALSE(engine::FitSegments(plan, 3 * 44100));
+}
+
+// The planned segments cover the song to its last frame, the last one shorter.
+TEST(SegmentBounds, CoverTheSongToItsEnd) {
+    engine::SegmentPlan plan;
+    plan.segmentFrames = 100;
+    EXPECT_EQ(engine::SegmentBounds(plan, 300), (std::vector<uint64_t>{0, 100, 200, 300}));
+    EXPECT_EQ(engine::SegmentBounds(plan, 250), (std::vector<uint64_t>{0, 100, 200, 250}));
+}
+
+struct SplitCase {
+    uint64_t committed;
+    uint64_t end;
+    uint64_t split;  // 0: not worth it
+};
+
+// The worker taking over pays a pre-roll (here 1000 frames): it gets less
+// than half of what is left, so both end together; with under two
+// pre-rolls left it would end no sooner.
+TEST(SplitPoint, LeavesTheNewWorkerLessByItsPreroll) {
+    engine::SegmentPlan plan;
+    plan.prerollFrames = 1000;
+    plan.crossfadeFrames = 256;
+    for (const SplitCase& c : {SplitCase{0, 10000, 5500}, SplitCase{4000, 10000, 7500}, SplitCase{8000, 10000, 9500},
+                               SplitCase{8001, 10000, 0}, SplitCase{10000, 10000, 0}, SplitCase{12000, 10000, 0}})
+        EXPECT_EQ(engine::SplitPoint(plan, c.committed, c.end), c.split) << c.committed << " of " << c.end;
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ protected:
         auto s = engine::FindChannel<engine::MidiStream>(stream);
         return s && s->InSegments();
     }
+    static bool HasOwnSynth(uint32_t stream) {
+        auto s = engine::FindChannel<engine::MidiStream>(stream);
+        return s && s->HasSynth();
+    }
 
     // Opens the song as a conversion does: the tempo factor told, the start
     // tempo sent, a tempo sync scaling every tempo event, every channel transposed.
@@ -278,10 +282,13 @@ TEST_P(LeavingSegments, RendersTheRestInOrder) {
     std::vector<int16_t> audio;
     Pump(stream, 2 * kBytesPerSecond, &audio);
     ASSERT_TRUE(InSegments(stream));
+    // The segments bring the sound: the stream makes its synthesizer only to go on without them.
+    EXPECT_FALSE(HasOwnSynth(stream));
     const size_t left = audio.size() / 2;
     GetParam().act(stream);
     Pump(stream, kBlockBytes, &audio);
     EXPECT_FALSE(InSegments(stream));
+    EXPECT_TRUE(HasOwnSynth(stream));
     Pump(stream, UINT64_MAX, &audio);
     ASSERT_EQ(audio.size(), inOrder.size());
     // The pad and the notes the pedal holds there go on sounding.
@@ -306,6 +313,58 @@ INSTANTIATE_TEST_SUITE_P(
                          BASS_MIDI_StreamGetFonts(s, &font, 1);
                          BASS_MIDI_FontSetVolume(font.font, 0.999f);
                      }}));
+
+// With more workers than segments, the idle one takes over the second part
+// of a segment being rendered: still the same sound, and no step anywhere
+// beyond what the music itself makes around it (where the split falls is
+// not known; away from it, the two renderings differ by a few steps).
+TEST_F(SegmentTest, AWorkerTakingOverPartOfAnothersSegmentSoundsTheSame) {
+    MidiFile song = BusySong(14);
+    const std::string path = WriteSong(song);
+    UseWorkers(1, 10.0);
+    const std::vector<int16_t> inOrder = Convert(path, 100, 0);
+    UseWorkers(4, 10.0);
+    TempoScaling scaling{1.0f};
+    const uint32_t stream = OpenConversion(path, scaling, 0);
+    std::vector<int16_t> segmented;
+    Pump(stream, UINT64_MAX, &segmented);
+    auto s = engine::FindChannel<engine::MidiStream>(stream);
+    ASSERT_TRUE(s && s->InSegments());
+    EXPECT_GE(s->SegmentSplits(), 1u);
+    BASS_StreamFree(stream);
+
+    ASSERT_EQ(segmented.size(), inOrder.size());
+    const auto a = testsupport::MonoOfStereo(inOrder);
+    const auto b = testsupport::MonoOfStereo(segmented);
+    EXPECT_GE(testsupport::Correlation(testsupport::RmsEnvelope(a, kEnvelopeWindow),
+                                       testsupport::RmsEnvelope(b, kEnvelopeWindow)),
+              0.99);
+    EXPECT_NEAR(20 * std::log10(testsupport::Rms(b) / testsupport::Rms(a)), 0.0, 0.5);
+    ExpectOnsetsFound(a, b, "in order");
+    const size_t frames = segmented.size() / 2;
+    for (size_t at = kRate / 2; at + kRate < frames; at += kRate / 4) {
+        const int own = testsupport::LargestStep(inOrder, at - kRate / 2, at + kRate);
+        EXPECT_LE(testsupport::LargestStep(segmented, at, at + kRate / 4), own * 21 / 20) << "at frame " << at;
+    }
+}
+
+// The segments are fitted to the song's length as the conversion renders it:
+// with every tempo event scaled, and the start tempo the conversion sets.
+TEST_F(SegmentTest, TheSongsLengthIsForeseenToTheFrame) {
+    MidiFile song = BusySong(4);
+    const std::string path = WriteSong(song);
+    const std::vector<uint8_t> bytes = song.Build();
+    auto parsed = std::make_shared<engine::MidiSong>();
+    ASSERT_EQ(engine::ReadMidi(bytes.data(), bytes.size(), *parsed), engine::MidiReadResult::Ok);
+    UseWorkers(1, 1.0);
+    for (int percent : {100, 50, 37, 200}) {
+        const float factor = 100.0f / float(percent);
+        engine::MidiSequencer start(parsed, kRate);
+        start.AttachEvents(parsed);
+        start.SetTempo(uint32_t(std::nearbyint(double(MIDI_DEFAULT_TEMPO) * factor)));
+        EXPECT_EQ(engine::ScaledSongFrames(start, factor), Convert(path, percent, 0).size() / 2) << percent << "%";
+    }
+}
 
 TEST_F(SegmentTest, SeekLeavesTheSegments) {
     MidiFile song = BusySong(6);
