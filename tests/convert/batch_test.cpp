@@ -172,9 +172,11 @@ TEST_P(WholeBatch, ConvertsAsAnsweredAndSaysSo) {
     EXPECT_EQ(converted, c.converted);
     EXPECT_EQ(Form3->windowTitle(), QStringLiteral("Converting to Wav format"));
     for (const QString& w : c.written) EXPECT_NEAR(WavSeconds(Path(w)), 1.0, 0.1) << w.toStdString();
-    for (const QString& e : c.existing)
-        if (std::find(c.written.begin(), c.written.end(), e) == c.written.end())
+    for (const QString& e : c.existing) {
+        if (std::find(c.written.begin(), c.written.end(), e) == c.written.end()) {
             EXPECT_EQ(Content(Path(e)), kOld) << e.toStdString() << " was not to be touched";
+        }
+    }
     EXPECT_TRUE(form->isEnabled());
     ASSERT_GE(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Completed Running Midi File Convert"));
@@ -186,8 +188,11 @@ TEST_P(WholeBatch, ConvertsAsAnsweredAndSaysSo) {
     } else {
         ASSERT_EQ(catcher.boxes.size(), 2u);
         for (const QString& f : c.failed) EXPECT_TRUE(catcher.boxes[1].text.contains(Path(f))) << f.toStdString();
-        for (const QString& s : c.sources)
-            if (!c.failed.contains(s)) EXPECT_FALSE(catcher.boxes[1].text.contains(Path(s))) << s.toStdString();
+        for (const QString& s : c.sources) {
+            if (!c.failed.contains(s)) {
+                EXPECT_FALSE(catcher.boxes[1].text.contains(Path(s))) << s.toStdString();
+            }
+        }
     }
 }
 
