@@ -93,11 +93,9 @@ void SegmentRenderer::Work() {
 }
 
 bool SegmentRenderer::Claim(uint64_t& begin) {
-    // Segments rendered ahead of the reader wait in memory. The one being
-    // handed out is freed as it is rendered, so one more than the workers
-    // keeps about a segment per worker in memory, and a worker that gets
-    // ahead of the others (a core busy with something else) need not wait.
-    const size_t ahead = size_t(setup_.plan.workers) + 1;
+    // Segments rendered ahead of the reader wait in memory: one per worker,
+    // counting the one being handed out, which is freed as it is rendered.
+    const size_t ahead = setup_.plan.workers;
     if (nextPlanned_ + 1 < bounds_.size()) {
         if (segments_.size() >= ahead) return false;
         begin = bounds_[nextPlanned_];
