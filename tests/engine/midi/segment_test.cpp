@@ -178,6 +178,20 @@ void ExpectOnsetsFound(const std::vector<float>& a, const std::vector<float>& b,
     }
 }
 
+// Two renderings of one song (of one length) sound the same: the same
+// 20 ms envelope and level, every note starting within a block of its time.
+void ExpectSameSound(const std::vector<int16_t>& inOrder, const std::vector<int16_t>& segmented) {
+    const auto a = testsupport::MonoOfStereo(inOrder);
+    const auto b = testsupport::MonoOfStereo(segmented);
+    EXPECT_GE(testsupport::Correlation(testsupport::RmsEnvelope(a, kEnvelopeWindow),
+                                       testsupport::RmsEnvelope(b, kEnvelopeWindow)),
+              0.99);
+    EXPECT_NEAR(20 * std::log10(testsupport::Rms(b) / testsupport::Rms(a)), 0.0, 0.5);
+    EXPECT_FALSE(Onsets(a, 2.0).empty());
+    ExpectOnsetsFound(a, b, "in order");
+    ExpectOnsetsFound(b, a, "segmented");
+}
+
 class SoundEquality : public SegmentTest, public ::testing::WithParamInterface<SongCase> {
 protected:
     void SetUp() override {
@@ -198,16 +212,7 @@ TEST_P(SoundEquality, SegmentsSoundAsRenderingInOrder) {
     ASSERT_TRUE(usedSegments);
 
     ASSERT_EQ(segmented.size(), inOrder.size());
-    const auto a = testsupport::MonoOfStereo(inOrder);
-    const auto b = testsupport::MonoOfStereo(segmented);
-    const auto envelopeA = testsupport::RmsEnvelope(a, kEnvelopeWindow);
-    const auto envelopeB = testsupport::RmsEnvelope(b, kEnvelopeWindow);
-    EXPECT_GE(testsupport::Correlation(envelopeA, envelopeB), 0.99);
-    EXPECT_NEAR(20 * std::log10(testsupport::Rms(b) / testsupport::Rms(a)), 0.0, 0.5);
-
-    ASSERT_FALSE(Onsets(a, 2.0).empty());
-    ExpectOnsetsFound(a, b, "in order");
-    ExpectOnsetsFound(b, a, "segmented");
+    ExpectSameSound(inOrder, segmented);
 
     // Where segments meet, no step beyond what the music itself makes
     // around that point (half a second either side).
@@ -334,13 +339,7 @@ TEST_F(SegmentTest, AWorkerTakingOverPartOfAnothersSegmentSoundsTheSame) {
     BASS_StreamFree(stream);
 
     ASSERT_EQ(segmented.size(), inOrder.size());
-    const auto a = testsupport::MonoOfStereo(inOrder);
-    const auto b = testsupport::MonoOfStereo(segmented);
-    EXPECT_GE(testsupport::Correlation(testsupport::RmsEnvelope(a, kEnvelopeWindow),
-                                       testsupport::RmsEnvelope(b, kEnvelopeWindow)),
-              0.99);
-    EXPECT_NEAR(20 * std::log10(testsupport::Rms(b) / testsupport::Rms(a)), 0.0, 0.5);
-    ExpectOnsetsFound(a, b, "in order");
+    ExpectSameSound(inOrder, segmented);
     const size_t frames = segmented.size() / 2;
     for (size_t at = kRate / 2; at + kRate < frames; at += kRate / 4) {
         const int own = testsupport::LargestStep(inOrder, at - kRate / 2, at + kRate);
