@@ -80,6 +80,7 @@ void SegmentRenderer::Work() {
     }
     changed_.notify_all();
     if (!synth) return;
+    const uint64_t effectsPeriod = EffectsPeriodFrames(synth.get());
     uint64_t synthFrames = 0;
     for (;;) {
         uint64_t begin = 0;
@@ -88,7 +89,7 @@ void SegmentRenderer::Work() {
             changed_.wait(lock, [&] { return stop_ || Claim(begin); });
             if (stop_) return;
         }
-        Render(begin, synth.get(), synthFrames);
+        Render(begin, synth.get(), effectsPeriod, synthFrames);
     }
 }
 
@@ -159,16 +160,33 @@ void SegmentRenderer::KeepTime(MidiSequencer& sequencer, uint64_t until) const {
         left -= sequencer.Render(nullptr, nullptr, uint32_t(std::min<uint64_t>(left, 1u << 30)), scaler);
 }
 
-void SegmentRenderer::Render(uint64_t begin, fluid_synth_t* synth, uint64_t& synthFrames) {
+void SegmentRenderer::Render(uint64_t begin, fluid_synth_t* synth, uint64_t effectsPeriod,
+                             uint64_t& synthFrames) {
     MidiSequencer sequencer = setup_.start;
     TempoScaler scaler(sequencer, setup_.tempoFactor);
     const uint64_t from = PrerollStart(begin, sequencer);
+    std::vector<int16_t> scratch(size_t(kChunkFrames) * 2);
+    auto renderSilence = [&](uint64_t frames) {
+        for (uint64_t left = frames; left > 0;) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(left, kChunkFrames));
+            RenderInt16(synth, scratch.data(), n);
+            left -= n;
+        }
+        synthFrames += frames;
+    };
     // Finish the block the last segment left begun: the synthesizer then
     // starts a block where the pre-roll starts.
-    std::vector<int16_t> scratch(size_t(kChunkFrames) * 2);
-    const uint32_t unfinished = uint32_t(synthFrames % kSynthBlockFrames);
-    if (unfinished) RenderInt16(synth, scratch.data(), kSynthBlockFrames - unfinished);
-    synthFrames = 0;
+    renderSilence((kSynthBlockFrames - synthFrames % kSynthBlockFrames) % kSynthBlockFrames);
+    // The reverb and chorus modulate their delays as a function of the frames
+    // rendered since the synthesizer was made. Silence up to the frame that
+    // one started with the song has at the pre-roll's start (to within a
+    // block) puts their modulation in step with it: otherwise the reverb
+    // sounds slightly different in every segment.
+    fluid_synth_system_reset(synth);
+    if (effectsPeriod > 0) {
+        const uint64_t behind = (from % effectsPeriod + effectsPeriod - synthFrames % effectsPeriod) % effectsPeriod;
+        renderSilence((behind + kSynthBlockFrames - 1) / kSynthBlockFrames * kSynthBlockFrames);
+    }
     if (!sequencer.Ended() && !stop_) {
         sequencer.RequestRestore(true);
         for (uint64_t left = begin - from; left > 0 && !sequencer.Ended() && !stop_;) {

@@ -88,8 +88,9 @@ private:
     // With mutex_ held: the start of a segment for a worker to render, taken
     // from the plan or split off one being rendered; false when there is none.
     bool Claim(uint64_t& begin);
-    // `synthFrames`: what the synthesizer has rendered so far, kept up to date.
-    void Render(uint64_t begin, fluid_synth_t* synth, uint64_t& synthFrames);
+    // `synthFrames`: what the synthesizer has rendered since it was made,
+    // kept up to date; `effectsPeriod`: its EffectsPeriodFrames.
+    void Render(uint64_t begin, fluid_synth_t* synth, uint64_t effectsPeriod, uint64_t& synthFrames);
     // Brings `sequencer` (at the song's start) to where the pre-roll of the
     // segment starting at `begin` starts, and returns that frame.
     uint64_t PrerollStart(uint64_t begin, MidiSequencer& sequencer) const;

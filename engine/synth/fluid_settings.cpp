@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numeric>
 
 namespace engine {
 
@@ -40,6 +41,23 @@ void SetSynthLevel(fluid_synth_t* synth, float level) {
     double defaultGain = 0.2;
     fluid_settings_getnum_default(fluid_synth_get_settings(synth), "synth.gain", &defaultGain);
     fluid_synth_set_gain(synth, float(defaultGain * level));
+}
+
+uint64_t EffectsPeriodFrames(fluid_synth_t* synth) {
+    // FluidSynth's reverb modulates its delay lines at 1 Hz, its chorus at
+    // the chorus speed.
+    constexpr double kReverbModulationHz = 1.0;
+    double rate = 0, chorusHz = 0;
+    fluid_settings_getnum(fluid_synth_get_settings(synth), "synth.sample-rate", &rate);
+    fluid_synth_get_chorus_group_speed(synth, 0, &chorusHz);
+    // The chorus speed is kept as a float: 0.3 Hz reads back as 0.30000001.
+    auto wholeFrames = [](double frames) {
+        const double whole = std::round(frames);
+        return whole >= 1 && std::abs(frames - whole) < 0.01 ? uint64_t(whole) : uint64_t(0);
+    };
+    const uint64_t reverb = wholeFrames(rate / kReverbModulationHz);
+    const uint64_t chorus = chorusHz > 0 ? wholeFrames(rate / chorusHz) : 0;
+    return reverb && chorus ? std::lcm(reverb, chorus) : 0;
 }
 
 void PrepareFluidSynth() {

@@ -19,6 +19,10 @@ fluid_synth_t* NewSynth(double rate);
 // Sets the synthesizer's gain to FluidSynth's default times `level`.
 void SetSynthLevel(fluid_synth_t* synth, float level);
 
+// After how many frames the modulation of the synthesizer's reverb and
+// chorus repeats; 0 when that is not a whole number of frames.
+uint64_t EffectsPeriodFrames(fluid_synth_t* synth);
+
 // Before FluidSynth's first use: it reports problems of user files (fonts,
 // samples) on stderr, the engine through its own error codes instead; and
 // none of FluidSynth's audio drivers is used.

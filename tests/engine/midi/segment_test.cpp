@@ -347,6 +347,34 @@ TEST_F(SegmentTest, AWorkerTakingOverPartOfAnothersSegmentSoundsTheSame) {
     }
 }
 
+// Short notes through full reverb and chorus, none held across a boundary:
+// what the effects' own modulation makes of them is all a segment could
+// change. Their modulation must run in step with rendering in order, so the
+// segments give the same sound, not only the same envelope.
+TEST_F(SegmentTest, TheReverbAndChorusModulateInStepWithRenderingInOrder) {
+    MidiFile song(1, kDivision);
+    auto& notes = song.AddTrack();
+    notes.Control(0, 91, 127).Control(0, 93, 127);
+    for (uint32_t beat = 0; beat < 48; ++beat)
+        notes.At(beat * kDivision / 2).Note(0, uint8_t(60 + beat % 5), 110, kDivision / 8);
+    const std::string path = WriteSong(song);
+    UseWorkers(1, 2.0);
+    const std::vector<int16_t> inOrder = Convert(path, 100, 0);
+    UseWorkers(3, 2.0);
+    bool usedSegments = false;
+    const std::vector<int16_t> segmented = Convert(path, 100, 0, &usedSegments);
+    ASSERT_TRUE(usedSegments);
+    ASSERT_EQ(segmented.size(), inOrder.size());
+    // The difference stays 40 dB below the music.
+    double music = 0, difference = 0;
+    for (size_t i = 0; i < inOrder.size(); ++i) {
+        music += double(inOrder[i]) * inOrder[i];
+        difference += double(segmented[i] - inOrder[i]) * (segmented[i] - inOrder[i]);
+    }
+    ASSERT_GT(music, 0);
+    EXPECT_LT(10 * std::log10(difference / music), -40.0);
+}
+
 // The segments are fitted to the song's length as the conversion renders it:
 // with every tempo event scaled, and the start tempo the conversion sets.
 TEST_F(SegmentTest, TheSongsLengthIsForeseenToTheFrame) {
