@@ -55,12 +55,11 @@ std::unique_ptr<SegmentRenderer> SegmentRenderer::Start(Setup setup) {
 
 SegmentRenderer::Synth SegmentRenderer::MakeSynth() const {
     // FluidSynth's sample cache shares the sample data between the synthesizers.
-    Synth synth(NewSynth(setup_.rate));
-    const int fontId = synth ? fluid_synth_sfload(synth.get(), setup_.font->Path().c_str(), 1) : FLUID_FAILED;
-    if (fontId == FLUID_FAILED) return nullptr;
-    PinPresets(synth.get(), fontId, setup_.presets);
-    SetSynthLevel(synth.get(), setup_.volume);
-    return synth;
+    LoadedSynth loaded = LoadSynth(setup_.font->Path(), setup_.rate);
+    if (!loaded.synth) return nullptr;
+    PinPresets(loaded.synth.get(), loaded.fontId, setup_.presets);
+    SetSynthLevel(loaded.synth.get(), setup_.volume);
+    return std::move(loaded.synth);
 }
 
 SegmentRenderer::~SegmentRenderer() {

@@ -81,7 +81,7 @@ void WarmFont::Run() {
             const uint32_t rate = spareRate_;
             makingSpare_ = true;
             lock.unlock();
-            LoadedSynth made = Load(rate);
+            LoadedSynth made = LoadSynth(path_, rate);
             lock.lock();
             makingSpare_ = false;
             if (!made.synth) {
@@ -110,11 +110,11 @@ void WarmFont::Run() {
     }
 }
 
-LoadedSynth WarmFont::Load(uint32_t rate) const {
+LoadedSynth LoadSynth(const std::string& path, uint32_t rate) {
     LoadedSynth loaded;
     loaded.synth.reset(NewSynth(rate));
     if (!loaded.synth) return {};
-    loaded.fontId = fluid_synth_sfload(loaded.synth.get(), path_.c_str(), 1);
+    loaded.fontId = fluid_synth_sfload(loaded.synth.get(), path.c_str(), 1);
     if (loaded.fontId == FLUID_FAILED) return {};
     return loaded;
 }
@@ -122,7 +122,7 @@ LoadedSynth WarmFont::Load(uint32_t rate) const {
 void WarmFont::MakeKeeper() {
     if (keeperTried_) return;
     keeperTried_ = true;
-    keeper_ = Load(kKeeperRate);
+    keeper_ = LoadSynth(path_, kKeeperRate);
     // Every synthesizer starts with these, and selects them again at each reset.
     PinChannelPresets(keeper_.synth.get(), keeper_.fontId);
 }

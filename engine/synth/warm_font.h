@@ -31,6 +31,10 @@ struct LoadedSynth {
     int fontId = -1;
 };
 
+// A synthesizer at `rate` Hz with the font at `path` loaded; empty when
+// either fails.
+LoadedSynth LoadSynth(const std::string& path, uint32_t rate);
+
 class WarmFont {
 public:
     explicit WarmFont(std::string path);
@@ -55,7 +59,6 @@ public:
 private:
     void Run();
     void StartWorker();  // with mutex_ held
-    LoadedSynth Load(uint32_t rate) const;
     void MakeKeeper();  // with keeperMutex_ held
 
     const std::string path_;
