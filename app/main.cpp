@@ -1,6 +1,7 @@
 // Process entry: one running copy, the application object and its title,
 // the four windows, the message loop. Files named on the command line join
 // the source list, of this copy or of the one already running.
+#include <QAccessible>
 #include <QTimer>
 
 #include "app/application.h"
@@ -9,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "engine/engine_loader.h"
 #include "ui/help/html_help_unit.h"
 
 int main(int argc, char** argv) {
@@ -48,6 +50,13 @@ int main(int argc, char** argv) {
     // Help is ready before the first window and taken down after the last.
     HtmlHelpUnit helpUnit;
 
+    // The engine loads on another core while the windows are built; the
+    // main window's creation handler is its first caller. Loading holds the
+    // loader's lock, which starting a thread needs too: the accessibility
+    // bridge, which the first tab widget would start with its bus thread,
+    // is started before.
+    QAccessible::isActive();
+    StartLoadingEngine();
     CreateForms();
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
     QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, Form1, [](const QStringList& names) {

@@ -1,11 +1,12 @@
 // Time from starting the program to its main window on screen: starts a
-// private Xvfb, then starts the program RUNS times, timing from the spawn to
+// private Xvfb and, as a desktop session has one, a private session bus
+// (unless --no-bus or there is no dbus-daemon), then starts the program RUNS times, timing from the spawn to
 // the X server's map notification of the window titled "Tonvale Midi to
 // Audio Converter", and closes it each time as a window manager would.
 // Prints each run and the median, in milliseconds: the wall time, and the
 // processor time the program had used by then (all its threads), which a
 // busy machine disturbs much less.
-//   startup_time [RUNS] [PROGRAM]
+//   startup_time [--no-bus] [RUNS] [PROGRAM]
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -14,9 +15,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,7 +49,34 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
+// A session bus of our own for the runs: Qt's accessibility and SDL connect
+// to it at start. Without one they try to start one, which a desktop never
+// makes them do. Ends with the object.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
+        address_ = daemon_.readLine().trimmed().toStdString();
+    }
+    ~PrivateSessionBus() {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    const std::string& Address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    std::string address_;
+};
+
 int main(int argc, char** argv) {
+    const bool withBus = !(argc > 1 && std::string(argv[1]) == "--no-bus");
+    if (!withBus) {
+        --argc;
+        ++argv;
+    }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     const std::string program = argc > 2 ? argv[2] : TONVALE_EXECUTABLE;
     const QString title = QStringLiteral("Tonvale Midi to Audio Converter");
@@ -66,6 +96,17 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed; override to measure a real device
+    std::unique_ptr<PrivateSessionBus> bus;
+    if (withBus) {
+        bus = std::make_unique<PrivateSessionBus>();
+        if (bus->Address().empty()) {
+            std::fprintf(stderr, "no dbus-daemon: measuring without a session bus\n");
+        } else {
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus->Address().c_str(), 1);
+        }
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
 
     std::vector<double> times, processorTimes;
     for (int run = 0; run < runs; ++run) {

@@ -11,11 +11,15 @@ namespace {
 constexpr uint16_t kDeviceFrames = 1024;  // about 23 ms at 44100 Hz
 }
 
-int OutputDevice::Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out) {
-    if (device < -1 || device == 0) return BASS_ERROR_DEVICE;
+bool OutputDevice::PrepareAudio() {
     // SIGINT and SIGTERM belong to the program; SDL would swallow them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return BASS_ERROR_DRIVER;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+int OutputDevice::Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out) {
+    if (device < -1 || device == 0) return BASS_ERROR_DEVICE;
+    if (!PrepareAudio()) return BASS_ERROR_DRIVER;
 
     const char* name = nullptr;
     if (device > 0) {

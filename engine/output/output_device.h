@@ -19,6 +19,10 @@ public:
     // device -1 is the system's default output, n >= 1 the n-th device.
     // Returns 0 or an error code.
     static int Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out);
+    // Starts SDL's audio for good, ahead of the first Open: connecting to
+    // the sound server and the session bus takes a while. Any thread, once,
+    // before anything else in the engine runs. False when there is no audio.
+    static bool PrepareAudio();
     ~OutputDevice();
 
     // The channel is rendered from the next callback on (state Playing).

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <utility>
 
 #include "engine/audio_engine.h"
 #include "tests/settings/settings_text.h"
@@ -119,10 +120,15 @@ TEST_F(InstalledProgram, PutsTheProgramFolderTheLauncherTheDesktopEntryAndTheIco
     const QString builtHelp = QFileInfo(QStringLiteral(TONVALE_EXECUTABLE)).dir().filePath(QStringLiteral("zidorazudozid.chm"));
     EXPECT_EQ(QFile::exists(InProgramFolder(QStringLiteral("zidorazudozid.chm"))), QFile::exists(builtHelp));
 
-    // The WMA writer, which the program loads from its own folder through its run path.
-    void* wmaModule = dlopen(InProgramFolder(QStringLiteral("libtonvale_wma.so")).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(wmaModule, nullptr) << dlerror();
-    EXPECT_NE(dlsym(wmaModule, "TonvaleOpenWmaWriter"), nullptr);
+    // The engine and the WMA writer, which the program loads from its own
+    // folder through its run path.
+    for (const auto& [file, entry] : {std::pair{"libtonvale_engine.so", "TonvaleEngineFunctions"},
+                                      std::pair{"libtonvale_wma.so", "TonvaleOpenWmaWriter"}}) {
+        SCOPED_TRACE(file);
+        void* module = dlopen(InProgramFolder(QLatin1String(file)).toLocal8Bit().constData(), RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        EXPECT_NE(dlsym(module, entry), nullptr);
+    }
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program.filePath()});
     ASSERT_TRUE(readelf.waitForFinished(Patience));
@@ -172,6 +178,25 @@ TEST_F(InstalledProgram, TheLauncherStartsTheProgramWhichUnpacksItsSoundAndKeeps
     EXPECT_EQ(apptest::ReadSettingsFile(settings), changed);
     EXPECT_EQ(QFileInfo(gmSnd).lastModified(), unpackedAt) << "unpacked once only";
     EXPECT_FALSE(QFile::exists(UserPath(QStringLiteral("config/tonvale/settings.dat"))));
+}
+
+// A broken installation without the engine module: the program says why on
+// standard error and fails; it does not crash or wait.
+TEST_F(InstalledProgram, WithoutItsEngineModuleTheProgramSaysSoAndFails) {
+    ASSERT_TRUE(QFile::remove(InProgramFolder(QStringLiteral("libtonvale_engine.so"))));
+    QProcess run;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(environment);
+    run.setWorkingDirectory(workFolder.path());
+    run.start(launcher, {QStringLiteral("extract")});
+    ASSERT_TRUE(run.waitForFinished(Patience));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(run.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("tonvale: cannot load the audio engine: ")) &&
+                errors.contains(QStringLiteral("libtonvale_engine.so")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Error initializing audio!"))) << errors.toStdString();
 }
 
 // Runs the launcher with the program folder mounted read-only, in a mount
