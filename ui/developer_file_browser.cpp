@@ -5,6 +5,16 @@
 #include <QStorageInfo>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChanged(itemText(index)); });
+}
+
+void TDriveComboBox::showEvent(QShowEvent* event) {
+    if (!filled_) Fill();
+    QComboBox::showEvent(event);
+}
+
+void TDriveComboBox::Fill() {
+    filled_ = true;
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady()) roots << QDir::toNativeSeparators(volume.rootPath());
@@ -13,7 +23,6 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
     addItems(roots);
     // The file system the program was started in, as the folder list starts there.
     setCurrentIndex(int(roots.indexOf(QDir::toNativeSeparators(QStorageInfo(QDir::currentPath()).rootPath()))));
-    connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChanged(itemText(index)); });
 }
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
@@ -22,10 +31,22 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     SetDirectory(QDir::currentPath());
 }
 
+void TDirectoryListBox::showEvent(QShowEvent* event) {
+    if (!filled_) Refill();
+    QListWidget::showEvent(event);
+}
+
 void TDirectoryListBox::SetDirectory(const QString& directory) {
     QDir dir(directory);
     if (!dir.exists()) return;
     directory_ = dir.absolutePath();
+    if (filled_) Refill();
+    emit DirectoryChanged(directory_);
+}
+
+void TDirectoryListBox::Refill() {
+    filled_ = true;
+    const QDir dir(directory_);
     clear();
 
     QStringList chain;
@@ -45,19 +66,23 @@ void TDirectoryListBox::SetDirectory(const QString& directory) {
         auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), this);
         item->setData(Qt::UserRole, sub.absoluteFilePath());
     }
-    emit DirectoryChanged(directory_);
 }
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) { SetDirectory(QDir::currentPath()); }
 
+void TFileListBox::showEvent(QShowEvent* event) {
+    if (!filled_) Refill();
+    QListWidget::showEvent(event);
+}
+
 void TFileListBox::setFileMask(const QString& mask) {
     mask_ = mask;
-    Refill();
+    if (filled_) Refill();
 }
 
 void TFileListBox::SetDirectory(const QString& directory) {
     directory_ = QDir(directory).absolutePath();
-    Refill();
+    if (filled_) Refill();
 }
 
 QString TFileListBox::SelectedPath() const {
@@ -66,6 +91,7 @@ QString TFileListBox::SelectedPath() const {
 }
 
 void TFileListBox::Refill() {
+    filled_ = true;
     clear();
     const QStringList filters = mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     addItems(QDir(directory_).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase));

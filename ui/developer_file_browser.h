@@ -1,7 +1,9 @@
 // The linked drive, folder and file lists of the developer page. This
 // platform has no drives: the "drives" are the mounted file systems, each
 // named by the folder it is mounted on. Choosing one lists its folders,
-// choosing a folder lists its files that match the mask.
+// choosing a folder lists its files that match the mask. The lists are
+// filled when first shown: the page is hidden unless asked for, and reading
+// the mounts and folders would only hold up the program's start.
 #pragma once
 
 #include <QComboBox>
@@ -16,6 +18,13 @@ public:
 
 signals:
     void DriveChanged(const QString& root);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Fill();
+    bool filled_ = false;
 };
 
 // Shows the chain of folders down to the current one, then its subfolders;
@@ -31,8 +40,14 @@ public:
 signals:
     void DirectoryChanged(const QString& directory);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Refill();
+
     QString directory_;
+    bool filled_ = false;
 };
 
 class TFileListBox : public QListWidget {
@@ -49,9 +64,13 @@ public:
     // The selected file's full path; empty when none is selected.
     QString SelectedPath() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Refill();
 
     QString mask_ = QStringLiteral("*.*");
     QString directory_;
+    bool filled_ = false;
 };

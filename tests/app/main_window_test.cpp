@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QHeaderView>
@@ -8,6 +10,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 
@@ -227,8 +230,33 @@ TEST_F(MainWindowDesign, TrackBarsAndScrollBarsHaveTheirRangesAndPositions) {
     EXPECT_EQ(form->Timer1->interval(), 1000);
 }
 
+// A folder chosen before the page was ever shown is the one it lists.
+TEST_F(MainWindowDesign, TheDeveloperBrowserListsTheFolderChosenBeforeItFirstShows) {
+    QTemporaryDir songs;
+    for (const char* name : {"a.mid", "b.txt"}) {
+        QFile file(songs.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir(songs.path()).mkdir(QStringLiteral("inner"));
+    form->DirectoryListBox1->SetDirectory(songs.path());
+    form->PageControl1->setTabVisible(3, true);
+    form->PageControl1->setCurrentIndex(3);
+    form->show();
+
+    ASSERT_EQ(form->FileListBox1->count(), 1);
+    EXPECT_EQ(form->FileListBox1->item(0)->text(), QStringLiteral("a.mid"));
+    const QListWidget* folders = form->DirectoryListBox1;
+    ASSERT_GE(folders->count(), 2);
+    EXPECT_EQ(folders->item(folders->count() - 1)->text().trimmed(), QStringLiteral("inner"));
+    EXPECT_EQ(folders->currentItem()->data(Qt::UserRole).toString(), QDir(songs.path()).absolutePath());
+}
+
 TEST_F(MainWindowDesign, DeveloperPageHoldsItsBrowserMemoAndLabels) {
     EXPECT_EQ(form->FileListBox1->fileMask(), QStringLiteral("*.mid;*.kar"));
+    // The browser's lists are filled when the page first shows.
+    form->PageControl1->setTabVisible(3, true);
+    form->PageControl1->setCurrentIndex(3);
+    form->show();
     EXPECT_GE(form->DriveComboBox1->count(), 1);
     EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')),
               QStringList({"320 Kbps", "256 Kbps", "192 Kbps", "160 Kbps", "128 Kbps", "112 Kbps", "96 Kbps", "80 Kbps",
