@@ -3,9 +3,11 @@
 // manager's "Open with") sends them there and ends.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
+#include <QString>
 #include <QStringList>
+
+class QSocketNotifier;
 
 // The arguments after the program's name that name files, made absolute
 // against the current folder (the running copy has its own). None when the
@@ -21,15 +23,21 @@ class FileHandOverServer : public QObject {
     Q_OBJECT
 public:
     // Listens at `socketPath`, replacing a socket a crashed copy left; the
-    // caller holds the single-instance lock, so no live copy owns it.
+    // caller holds the single-instance lock, so no live copy owns it. Only
+    // the user can connect.
     explicit FileHandOverServer(const QString& socketPath, QObject* parent = nullptr);
-    bool IsListening() const { return server_.isListening(); }
+    ~FileHandOverServer() override;
+    bool IsListening() const { return listening_; }
 
 signals:
     void FilesHandedOver(const QStringList& names);
 
 private:
-    void TakeConnection();
+    void TakeConnections();
+    void ReadFrom(int connection);
 
-    QLocalServer server_;
+    QByteArray path_;
+    int fd_ = -1;
+    bool listening_ = false;
+    QSocketNotifier* notifier_ = nullptr;
 };

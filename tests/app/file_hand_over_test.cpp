@@ -2,10 +2,18 @@
 // copy of the program handing its files to the running one.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "app/file_hand_over.h"
 #include "app/forms.h"
@@ -35,6 +43,45 @@ TEST(FileArguments, NameFilesMadeAbsoluteButNotAfterExtract) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         EXPECT_EQ(FileArguments(c.arguments), c.files);
     }
+}
+
+// The server's socket: the user's alone, replacing only a socket a crashed
+// copy left, gone with the server.
+TEST(FileHandOverSocket, IsTheUsersAloneReplacesOnlyAStaleSocketAndGoesWithTheServer) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("hand-over.socket"));
+    const QByteArray name = QFile::encodeName(path);
+
+    // A socket left behind by a copy that crashed.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    {
+        FileHandOverServer server(path);
+        EXPECT_TRUE(server.IsListening());
+        struct stat socketFile {};
+        ASSERT_EQ(::stat(name.constData(), &socketFile), 0);
+        EXPECT_TRUE(S_ISSOCK(socketFile.st_mode));
+        EXPECT_EQ(socketFile.st_mode & (S_IRWXG | S_IRWXO), 0u) << std::oct << socketFile.st_mode;
+    }
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the socket goes with the server";
+
+    // A file of that name is not the server's to remove.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    {
+        FileHandOverServer server(path);
+        EXPECT_FALSE(server.IsListening());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(HandOverFiles(path, {QStringLiteral("/a.mid")})) << "nobody listens";
 }
 
 class FileHandOver : public apptest::MainWindowFixture {
