@@ -9,17 +9,27 @@ namespace engine {
 
 namespace {
 constexpr uint16_t kDeviceFrames = 1024;  // about 23 ms at 44100 Hz
-}
 
-bool OutputDevice::PrepareAudio() {
+// SDL's audio started by PrepareAudio, not yet taken over by a device.
+std::atomic<bool> preparedAudio{false};
+
+bool StartAudio() {
     // SIGINT and SIGTERM belong to the program; SDL would swallow them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
+}  // namespace
+
+bool OutputDevice::PrepareAudio() {
+    if (!StartAudio()) return false;
+    preparedAudio = true;
+    return true;
+}
 
 int OutputDevice::Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out) {
     if (device < -1 || device == 0) return BASS_ERROR_DEVICE;
-    if (!PrepareAudio()) return BASS_ERROR_DRIVER;
+    // The start made ahead is this device's, to be quit when it closes.
+    if (!preparedAudio.exchange(false) && !StartAudio()) return BASS_ERROR_DRIVER;
 
     const char* name = nullptr;
     if (device > 0) {

@@ -19,9 +19,10 @@ public:
     // device -1 is the system's default output, n >= 1 the n-th device.
     // Returns 0 or an error code.
     static int Open(int device, uint32_t rate, std::unique_ptr<OutputDevice>& out);
-    // Starts SDL's audio for good, ahead of the first Open: connecting to
-    // the sound server and the session bus takes a while. Any thread, once,
-    // before anything else in the engine runs. False when there is no audio.
+    // Starts SDL's audio ahead of the first Open, which takes it over:
+    // connecting to the sound server and the session bus takes a while. Any
+    // thread, once, before anything else in the engine runs. False when
+    // there is no audio (Open then tries again and reports it).
     static bool PrepareAudio();
     ~OutputDevice();
 
