@@ -2,9 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <cerrno>  // program_invocation_short_name
-
 #include <atomic>
+#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <future>
 #include <mutex>
