@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 namespace {
 // The running copy may still be starting when a second one is launched.
 constexpr int kConnectMs = 5000;
+constexpr int kWriteMs = 5000;
 
 // Plain local sockets: Qt's network module would cost every start the
 // loading of its libraries for this one message.
@@ -58,6 +60,10 @@ bool HandOverFiles(const QString& socketPath, const QStringList& names) {
     for (;;) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
+        // A running copy that hangs does not hang this one: connecting and
+        // sending give up after a while.
+        const timeval patience{kWriteMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
         ::close(fd);
         if (deadline.hasExpired()) return false;

@@ -1,7 +1,7 @@
 // Time from starting the program to its main window on screen: starts a
 // private Xvfb and, as a desktop session has one, a private session bus
-// (unless --no-bus or there is no dbus-daemon), then starts the program RUNS times, timing from the spawn to
-// the X server's map notification of the window titled "Tonvale Midi to
+// (unless --no-bus, or there is no dbus-daemon), then starts the program
+// RUNS times, timing from the spawn to the X server's map notification of the window titled "Tonvale Midi to
 // Audio Converter", and closes it each time as a window manager would.
 // Prints each run and the median, in milliseconds: the wall time, and the
 // processor time the program had used by then (all its threads), which a
@@ -19,8 +19,8 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 

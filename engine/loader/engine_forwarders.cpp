@@ -1,6 +1,5 @@
 // The engine's calls in the program: each one passes on to the engine module.
 #include "engine/audio_engine.h"
-#include "engine/engine_loader.h"
 #include "loader/engine_functions.h"
 
 bool BASS_Init(int device, uint32_t freq, uint32_t flags, void* win, const void* clsid) {

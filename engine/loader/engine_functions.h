@@ -62,3 +62,6 @@ inline constexpr char kEngineModuleEntry[] = "TonvaleEngineFunctions";
 extern "C" {
 using EngineModuleEntry = const EngineFunctions* (*)();
 }
+
+// The loaded module's table, waited for.
+const EngineFunctions& Engine();
