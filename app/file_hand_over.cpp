@@ -95,16 +95,16 @@ FileHandOverServer::FileHandOverServer(const QString& socketPath, QObject* paren
     const bool bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     ::umask(mask);
     if (!bound || ::listen(fd_, 8) != 0) return;
-    listening_ = true;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &FileHandOverServer::TakeConnections);
 }
 
 FileHandOverServer::~FileHandOverServer() {
     if (fd_ < 0) return;
+    const bool listened = IsListening();
     delete notifier_;
     ::close(fd_);
-    if (listening_) ::unlink(path_.constData());
+    if (listened) ::unlink(path_.constData());
 }
 
 void FileHandOverServer::TakeConnections() {

@@ -27,7 +27,7 @@ public:
     // the user can connect.
     explicit FileHandOverServer(const QString& socketPath, QObject* parent = nullptr);
     ~FileHandOverServer() override;
-    bool IsListening() const { return listening_; }
+    bool IsListening() const { return notifier_ != nullptr; }
 
 signals:
     void FilesHandedOver(const QStringList& names);
@@ -38,6 +38,5 @@ private:
 
     QByteArray path_;
     int fd_ = -1;
-    bool listening_ = false;
     QSocketNotifier* notifier_ = nullptr;
 };

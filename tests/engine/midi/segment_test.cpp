@@ -154,6 +154,16 @@ protected:
         BASS_StreamFree(stream);
         return audio;
     }
+
+    // The conversion rendered in order, the reference; what follows renders
+    // with `workers` threads in segments of `segmentSeconds`.
+    std::vector<int16_t> ReferenceInOrder(const std::string& path, int tempoPercent, int semitones,
+                                          double segmentSeconds, int workers) {
+        UseWorkers(1, segmentSeconds);
+        std::vector<int16_t> inOrder = Convert(path, tempoPercent, semitones);
+        UseWorkers(workers, segmentSeconds);
+        return inOrder;
+    }
 };
 
 // Frames where the level rises by `factor` within 5 ms: a note starts.
@@ -204,9 +214,7 @@ TEST_P(SoundEquality, SegmentsSoundAsRenderingInOrder) {
     const SongCase& c = GetParam();
     MidiFile song = c.song();
     const std::string path = WriteSong(song);
-    UseWorkers(1, c.segmentSeconds);
-    const std::vector<int16_t> inOrder = Convert(path, c.tempoPercent, c.semitones);
-    UseWorkers(3, c.segmentSeconds);
+    const std::vector<int16_t> inOrder = ReferenceInOrder(path, c.tempoPercent, c.semitones, c.segmentSeconds, 3);
     bool usedSegments = false;
     const std::vector<int16_t> segmented = Convert(path, c.tempoPercent, c.semitones, &usedSegments);
     ASSERT_TRUE(usedSegments);
@@ -279,9 +287,7 @@ class LeavingSegments : public SegmentTest, public ::testing::WithParamInterface
 TEST_P(LeavingSegments, RendersTheRestInOrder) {
     MidiFile song = BusySong(6);
     const std::string path = WriteSong(song);
-    UseWorkers(1, 1.0);
-    const std::vector<int16_t> inOrder = Convert(path, 100, 0);
-    UseWorkers(3, 1.0);
+    const std::vector<int16_t> inOrder = ReferenceInOrder(path, 100, 0, 1.0, 3);
     TempoScaling scaling{1.0f};
     const uint32_t stream = OpenConversion(path, scaling, 0);
     std::vector<int16_t> audio;
@@ -326,9 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SegmentTest, AWorkerTakingOverPartOfAnothersSegmentSoundsTheSame) {
     MidiFile song = BusySong(14);
     const std::string path = WriteSong(song);
-    UseWorkers(1, 10.0);
-    const std::vector<int16_t> inOrder = Convert(path, 100, 0);
-    UseWorkers(4, 10.0);
+    const std::vector<int16_t> inOrder = ReferenceInOrder(path, 100, 0, 10.0, 4);
     TempoScaling scaling{1.0f};
     const uint32_t stream = OpenConversion(path, scaling, 0);
     std::vector<int16_t> segmented;
@@ -358,9 +362,7 @@ TEST_F(SegmentTest, TheReverbAndChorusModulateInStepWithRenderingInOrder) {
     for (uint32_t beat = 0; beat < 48; ++beat)
         notes.At(beat * kDivision / 2).Note(0, uint8_t(60 + beat % 5), 110, kDivision / 8);
     const std::string path = WriteSong(song);
-    UseWorkers(1, 2.0);
-    const std::vector<int16_t> inOrder = Convert(path, 100, 0);
-    UseWorkers(3, 2.0);
+    const std::vector<int16_t> inOrder = ReferenceInOrder(path, 100, 0, 2.0, 3);
     bool usedSegments = false;
     const std::vector<int16_t> segmented = Convert(path, 100, 0, &usedSegments);
     ASSERT_TRUE(usedSegments);
@@ -409,9 +411,7 @@ TEST_F(SegmentTest, SeekLeavesTheSegments) {
 TEST_F(SegmentTest, UnforeseenTempoFromTheSyncLeavesTheSegmentsWithTheSameTiming) {
     MidiFile song = BusySong(6);
     const std::string path = WriteSong(song);
-    UseWorkers(1, 1.0);
-    const std::vector<int16_t> inOrder = Convert(path, 80, 0);
-    UseWorkers(3, 1.0);
+    const std::vector<int16_t> inOrder = ReferenceInOrder(path, 80, 0, 1.0, 3);
     TempoScaling scaling{100.0f / 80.0f};
     // The factor is not told: the segments expect the song's own tempos.
     const uint32_t stream = OpenConversion(path, scaling, 0, false);
