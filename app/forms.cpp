@@ -10,8 +10,8 @@ TForm2* Form2 = nullptr;
 TForm3* Form3 = nullptr;
 TForm4* Form4 = nullptr;
 
-void CreateForms() {
-    Form1 = new TForm1();
+void CreateForms(const QString& programFolder) {
+    Form1 = new TForm1(programFolder);
     Form4 = new TForm4();
     Form2 = new TForm2();
     Form3 = new TForm3();

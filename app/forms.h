@@ -1,6 +1,7 @@
 // The program's four windows, created once at start and kept until exit.
 #pragma once
 
+class QString;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -13,7 +14,8 @@ extern TForm4* Form4;  // About
 
 // Creates the windows in the order the program needs them: the main window
 // (its creation handler runs here), About, the overwrite prompt, the
-// progress window. Only the main window is shown later.
-void CreateForms();
+// progress window. Only the main window is shown later. The main window
+// keeps its files (settings.dat, the built-in sound) in `programFolder`.
+void CreateForms(const QString& programFolder);
 // Destroys them in reverse order.
 void DestroyForms();

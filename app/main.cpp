@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     // is started before.
     QAccessible::isActive();
     StartLoadingEngine();
-    CreateForms();
+    CreateForms(QCoreApplication::applicationDirPath());
     QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
     QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, Form1, [](const QStringList& names) {
         Form1->AddHandedOverFiles(names);

@@ -14,8 +14,8 @@
 #include "convert/progress_window.h"
 #include "player/instrument_preload.h"
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
+TForm1::TForm1(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), programFolder_(programFolder), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
     setupUi(this);
     // The links sit at the right of the page tabs.
     PageControl1->setCornerWidget(Panel5, Qt::TopRightCorner);

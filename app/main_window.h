@@ -20,7 +20,9 @@ class QTreeWidgetItem;
 class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // `programFolder` holds the program's own files: the built-in sound, the
+    // help file and, where it can be written, settings.dat.
+    explicit TForm1(const QString& programFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The status bar's three panels (0: position, 1: tempo, 2: file name).
@@ -184,6 +186,7 @@ private:
     QLabel* statusPanels_[3] = {};
     // Private to this running program, removed when it ends: the program's
     // own folder may be read-only, or shared by several users.
+    QString programFolder_;
     QTemporaryDir workFolder_;
     bool converting_ = false;  // ConvertFile is running
     bool builtInFontPending_ = false;  // gm.snd is to be unpacked after the window shows

@@ -27,7 +27,7 @@ void DroppingErrors(TForm1& form, Steps steps) {
 void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(DeveloperPage, false);
 
-    AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    AppDir = programFolder_ + QLatin1Char('/');
     TempMidiFile = (workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : AppDir) + QStringLiteral("temp.mid");
 
     KnownFiles = SortedStringList::Paths();

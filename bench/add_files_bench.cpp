@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         files << path;
     }
 
-    Form1 = new TForm1();
+    Form1 = new TForm1(QCoreApplication::applicationDirPath());
     Form1->OpenDialog1.Files = files;
     Form1->show();
     QCoreApplication::processEvents();

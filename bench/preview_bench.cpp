@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     DeviceListener device(pipe);
 
     QApplication app(argc, argv);
-    CreateForms();
+    CreateForms(QCoreApplication::applicationDirPath());
     TForm1& form = *Form1;
     form.show();
     const QString song = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         CancelRequested = 1;
     });
 
-    CreateForms();
+    CreateForms(QCoreApplication::applicationDirPath());
     int result = 1;
     try {
         result = Run(o, interrupted, start);

@@ -31,6 +31,7 @@ QString TrackText(const char* text) {
 void TForm1::btnOpenClick(QObject* /*Sender*/) {
     // The source list's dialog: the export reads the file chosen last in either.
     OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
+    OpenDialog1.MultiSelect = true;  // the first file chosen is the one opened
     if (!OpenDialog1.Execute(this)) return;
     DevOpenFile = OpenDialog1.FileName;
     BASS_StreamFree(MainStream);

@@ -16,6 +16,7 @@ public:
             if (!dialog) return;
             ++shown;
             filters = dialog->nameFilters();
+            fileMode = dialog->fileMode();
             if (file_.isEmpty()) {
                 dialog->reject();
             } else {
@@ -27,6 +28,7 @@ public:
     }
     int shown = 0;
     QStringList filters;  // the last dialog's name filters
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;  // the last dialog's
 
 private:
     QString file_;

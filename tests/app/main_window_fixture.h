@@ -54,14 +54,13 @@ private:
 
 class MainWindowFixture : public ::testing::Test {
 protected:
-    // The window starts in the tests' program folder, where no test leaves
-    // a settings file; then its files (settings.dat at the close among them)
-    // go to a folder of the test's own.
+    // The window's program folder is the test's own: it starts from what the
+    // test puts there, whatever the build folder holds, and its files
+    // (settings.dat at the close among them) stay there.
     void CreateForm() {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(programFolder.path());
         QObject::connect(form.get(), &TForm1::Closed, [this] { closed = true; });
         startAppDir = AppDir;
-        AppDir = programFolder.path() + QLatin1Char('/');
     }
     void TearDown() override {
         if (form && !closed) form->close();

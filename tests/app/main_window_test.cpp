@@ -20,6 +20,7 @@
 #include "app/widgets/thin_track_bar.h"
 #include "settings/saved_controls.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/slider_handle.h"
 
 namespace {
 
@@ -228,6 +229,27 @@ TEST_F(MainWindowDesign, TrackBarsAndScrollBarsHaveTheirRangesAndPositions) {
     EXPECT_EQ(qobject_cast<TThinTrackBar*>(form->tbrReverb), nullptr);  // a standard track bar
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 1000);
+}
+
+// Vertical track bars have their minimum at the top, as drawn: the volume
+// bar's loudest position (0) and the reverb's least are at the top.
+TEST_F(MainWindowDesign, VerticalTrackBarsHaveTheirMinimumAtTheTop) {
+    form->show();
+    for (const char* name : {"ThinTrackBar4", "tbrReverb"}) {
+        SCOPED_TRACE(name);
+        auto* bar = Control<QSlider>(name);
+        ASSERT_NE(bar, nullptr);
+        bar->setValue(bar->minimum());
+        const int atMinimum = apptest::SliderHandleRect(*bar).center().y();
+        bar->setValue(bar->maximum());
+        const int atMaximum = apptest::SliderHandleRect(*bar).center().y();
+        EXPECT_LT(atMinimum, bar->height() / 2);
+        EXPECT_GT(atMaximum, bar->height() / 2);
+        // The Up key moves the handle up, towards the minimum.
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Up);
+        EXPECT_EQ(bar->value(), bar->maximum() - bar->singleStep());
+    }
 }
 
 // A folder chosen before the page was ever shown is the one it lists.

@@ -7,6 +7,7 @@
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/settings/settings_text.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
 
     EXPECT_TRUE(catcher.boxes.empty());
     EXPECT_TRUE(EngineRunning());
-    EXPECT_EQ(startAppDir, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    EXPECT_EQ(startAppDir, programFolder.path() + QLatin1Char('/'));
     // The working copy lives in a folder of this run's own, not beside the program.
     EXPECT_TRUE(TempMidiFile.endsWith(QStringLiteral("/temp.mid")));
     EXPECT_FALSE(TempMidiFile.startsWith(startAppDir));
@@ -150,13 +151,18 @@ TEST_F(StartupTest, TheDeveloperPagesTabShowsOnlyWithTheMarkerInTheWorkingFolder
 }
 
 TEST_F(StartupTest, TheMarkerBesideTheProgramButNotInTheWorkingFolderShowsNothing) {
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("showalltabs.txt"));
-    ASSERT_FALSE(QFile::exists(besideProgram));
-    ASSERT_TRUE(Touch(besideProgram));
+    ASSERT_TRUE(Touch(programFolder.filePath(QStringLiteral("showalltabs.txt"))));
     CreateForm();
-    const bool shown = form->PageControl1->isTabVisible(3);
-    QFile::remove(besideProgram);
-    EXPECT_FALSE(shown);
+    EXPECT_FALSE(form->PageControl1->isTabVisible(3));
+}
+
+// The window reads its settings from the program folder it is given, never
+// from beside the executable: a test's window starts from what the test made.
+TEST_F(StartupTest, TheWindowStartsFromTheSettingsOfItsOwnProgramFolder) {
+    ASSERT_TRUE(apptest::WriteSettingsFile(programFolder.filePath(QStringLiteral("settings.dat")),
+                                           apptest::DefaultSettingsWith({{"ComboBox1", "2"}})));
+    CreateForm();
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "app/forms.h"
 #include "app/shared_state.h"
@@ -62,18 +63,32 @@ TEST_F(Destination, OnlyOtherFolderEnablesTheFolderAndBrowse) {
     EXPECT_FALSE(form->BitBtn1->isEnabled());
 }
 
-TEST(PathShortening, DropsFoldersFromTheFrontThenTheWholeFolderPart) {
+// Each step of a path as it gets less room: each case gives just the room
+// its own text needs, so that every longer step fails to fit.
+TEST(PathShortening, DropsFoldersFromTheFrontThenTheRootThenTheWholeFolderPart) {
     const QFontMetrics metrics(QFont(QStringLiteral("Sans"), 8));
-    const QString path = QStringLiteral("/alpha/beta/gamma/song.mid");
-    // Each case gives just the room its text needs, so every longer step fails to fit.
-    for (const char* step :
-         {"/alpha/beta/gamma/song.mid", "/.../beta/gamma/song.mid", "/.../gamma/song.mid", "/.../song.mid", "song.mid"}) {
-        SCOPED_TRACE(step);
-        const QString expected = QString::fromLatin1(step);
-        EXPECT_EQ(ShortenPath(path, metrics, metrics.horizontalAdvance(expected)), expected);
+    struct Case {
+        const char* path;
+        std::vector<const char*> steps;  // from the whole path to the file name
+    };
+    const Case cases[] = {
+        {"/alpha/beta/gamma/song.mid",
+         {"/alpha/beta/gamma/song.mid", "/.../beta/gamma/song.mid", "/.../gamma/song.mid", "/.../song.mid",
+          ".../song.mid", "song.mid"}},
+        {"/alpha/song.mid", {"/alpha/song.mid", "/.../song.mid", ".../song.mid", "song.mid"}},
+        {"alpha/beta/song.mid", {"alpha/beta/song.mid", ".../beta/song.mid", ".../song.mid", "song.mid"}},
+        {"/song.mid", {"/song.mid", "song.mid"}},
+        {"song.mid", {"song.mid"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        for (const char* step : c.steps) {
+            SCOPED_TRACE(std::string(c.path) + " -> " + step);
+            const QString expected = QString::fromLatin1(step);
+            EXPECT_EQ(ShortenPath(path, metrics, metrics.horizontalAdvance(expected)), expected);
+        }
+        EXPECT_EQ(ShortenPath(path, metrics, 1), QString::fromLatin1(c.steps.back())) << "the file name is never cut";
     }
-    EXPECT_EQ(ShortenPath(path, metrics, 1), QStringLiteral("song.mid")) << "the file name is never cut";
-    EXPECT_EQ(ShortenPath(QStringLiteral("/song.mid"), metrics, 1), QStringLiteral("song.mid"));
 }
 
 // ---------------------------------------------------------------------------

@@ -172,6 +172,18 @@ TEST_F(TempoKeyVolumeTest, TheVolumeBarSetsTheFontsLevelUpIsLouder) {
         form->ThinTrackBar4->setValue(c.position);
         EXPECT_FLOAT_EQ(Volume(), c.level);
     }
+    // Up is louder for the keys and the mouse too, not only for the values.
+    form->ThinTrackBar4->setFocus();
+    QTest::keyClick(form->ThinTrackBar4, Qt::Key_Up);
+    EXPECT_GT(Volume(), 1.0f);
+    QTest::keyClick(form->ThinTrackBar4, Qt::Key_Home);
+    EXPECT_FLOAT_EQ(Volume(), 2.0f) << "Home is the top";
+    // A press near the bottom of the bar pages the handle down: quieter.
+    const float before = Volume();
+    QTest::mouseClick(form->ThinTrackBar4, Qt::LeftButton, {},
+                      QPoint(form->ThinTrackBar4->width() / 2, form->ThinTrackBar4->height() - 2));
+    EXPECT_LT(Volume(), before);
+
     form->ThinTrackBar4->setValue(30);
     QTest::mouseClick(form->Label27, Qt::LeftButton);
     EXPECT_EQ(form->ThinTrackBar4->value(), 100);

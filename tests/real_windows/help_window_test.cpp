@@ -24,8 +24,7 @@ TEST(HelpWindowOnScreen, HelpOnEachPageShowsThatPagesTopic) {
     HtmlHelpUnit unit;
     QTemporaryDir programFolder;
     ASSERT_TRUE(QFile::copy(helptest::BuiltHelpFile, programFolder.filePath(QStringLiteral("zidorazudozid.chm"))));
-    auto main = std::make_unique<TForm1>();
-    AppDir = programFolder.path() + QLatin1Char('/');
+    auto main = std::make_unique<TForm1>(programFolder.path());
     main->show();
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());
     ASSERT_TRUE(x.Open());

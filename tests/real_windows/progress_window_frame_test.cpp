@@ -19,10 +19,9 @@ namespace {
 using xtest::ServeEventsUntil;
 
 TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
-    auto main = std::make_unique<TForm1>();
     // Its settings file, written at the close, stays out of the tests' folder.
     QTemporaryDir programFolder;
-    AppDir = programFolder.path() + QLatin1Char('/');
+    auto main = std::make_unique<TForm1>(programFolder.path());
     auto progress = std::make_unique<TForm3>();
     Form1 = main.get();
     Form3 = progress.get();

@@ -3,6 +3,7 @@
 //   grab_windows OUTPUT_FOLDER
 #include <QDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/application.h"
@@ -19,7 +20,10 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
 
-    CreateForms();
+    // A program folder of its own: the close writes settings.dat there,
+    // not beside the tests, which would then start from it.
+    QTemporaryDir programFolder;
+    CreateForms(programFolder.path());
     Form1->show();
     QTimer::singleShot(300, [&] {
         for (int page = 0; page < Form1->PageControl1->count(); ++page) {

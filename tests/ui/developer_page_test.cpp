@@ -36,9 +36,11 @@ protected:
             keys.push_back(BASS_MIDI_StreamGetEvent(MainStream, channel, MIDI_EVENT_TRANSPOSE));
         return keys;
     }
-    void Open(const QString& path) {
+    // The dialog's file mode and filters as the user saw them.
+    std::pair<QFileDialog::FileMode, QStringList> Open(const QString& path) {
         FileDialogAnswer answer(path);
         QTest::mouseClick(form->btnOpen, Qt::LeftButton);
+        return {answer.fileMode, answer.filters};
     }
     void Export(const QString& source, const QString& format) {
         form->OpenDialog1.FileName = source;
@@ -52,7 +54,10 @@ TEST_F(DeveloperPageTest, OpenPlaysTheFileAtItsOwnTempoAndShowsItsTitle) {
     song.AddTrack().TrackName("Little tune").Tempo(600000).Note(0, 69, 100, 400).At(5 * 800).EndOfTrack();
     const QString path = WriteSong(song);
     form->ThinTrackBar2->setValue(50);  // not applied here
-    Open(path);
+    // Several files may be chosen from the first use on, "Add files..." used or not.
+    const auto [mode, filters] = Open(path);
+    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+    EXPECT_EQ(filters, QStringList({"MIDI files (mid/midi/rmi/kar) (*.mid *.midi *.rmi *.kar)"}));
     EXPECT_EQ(DevOpenFile, path);
     EXPECT_EQ(form->btnOpen->text(), path);
     EXPECT_EQ(form->lbTitle->text(), QStringLiteral("Little tune"));
