@@ -25,13 +25,10 @@ extern SortedStringList CreatedFiles;   // destinations the running batch has be
 
 // Streams and tempo.
 constexpr int32_t EngineRate = 44100;       // the rate the engine is started at
-extern std::atomic<uint32_t> MainStream;    // the preview stream, or the stream a conversion reads
-extern std::atomic<uint32_t> SourceStream;  // the MIDI stream behind the mixer of a conversion
+extern std::atomic<uint32_t> MainStream;    // the preview stream
 extern uint8_t UseMixer;                    // 1 while a conversion takes the mixer path
 extern std::atomic<float> TempoFactor;      // 100 / tempo percentage
 extern std::atomic<int32_t> BaseTempo;      // song tempo last read back, microseconds per quarter note
-constexpr uint32_t PumpBlockBytes = 10000;
-extern uint8_t PumpBuffer[PumpBlockBytes];  // one block of decoded audio
 
 // Conversion parameters and batch.
 extern QString TargetFormat;  // "Wav", "Mp3", "Wma" or "Ogg"

@@ -1,8 +1,5 @@
-// Converts one MIDI file the way the program does: the main window and the
-// progress window are created (offscreen unless a display platform is
-// chosen), the format settings page, the tempo bar and the key list are set
-// from the options, and the program's own ConvertFile writes the file. Then
-// reports the speed, and what the message pass after every block costs.
+// Converts one MIDI file through the program's conversion job, with no
+// window and no display, and reports the speed.
 //
 //   render_midi --font FONT.sf2 --out OUT [--tempo PERCENT] [--key SEMITONES]
 //               [--format wav|mp3|ogg|wma] [--rate HZ] [--channels 1|2]
@@ -13,27 +10,21 @@
 // the wall time it reports the CPU time of the converting thread and of the
 // other threads (the workers), and from them the wall time the conversion
 // would take with 4 and 8 workers on as many cores.
-// The rate must be one the settings page offers, and so must the MP3 and WMA
-// bitrate for that rate. MP3 and Ogg go through `lame` and `oggenc`, which
-// must be in PATH. SIGTERM or SIGINT stops the conversion and leaves no
-// output; the exit status is then 1.
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTimer>
+// MP3 and Ogg go through `lame` and `oggenc`, which must be in PATH.
+// SIGTERM or SIGINT stops the conversion and leaves no output; the exit
+// status is then 1.
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
-#include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <exception>
+#include <ctime>
 
-#include "app/application.h"
-#include "app/forms.h"
-#include "app/main_window.h"
-#include "app/shared_state.h"
-#include "app/termination_signals.h"
-#include "convert/progress_window.h"
+#include "convert/job/conversion_job.h"
+#include "engine/audio_engine.h"
 
 namespace {
 
@@ -70,66 +61,18 @@ bool Parse(const QStringList& args, Options& o) {
     return !o.font.isEmpty() && !o.out.isEmpty() && !o.midi.isEmpty() && o.tempoPercent >= 25 &&
            o.tempoPercent <= 200 && o.key >= -12 && o.key <= 12 &&
            QStringList({"wav", "mp3", "ogg", "wma"}).contains(o.format) && (o.channels == 1 || o.channels == 2) &&
-           o.quality >= -1 && o.quality <= 10 && o.workers >= 0;
+           o.rate >= 8000 && o.rate <= 192000 && o.quality >= -1 && o.quality <= 10 && o.workers >= 0;
 }
 
-bool Pick(QComboBox* list, const QString& item) {
-    const int index = list->findText(item);
-    if (index < 0) {
-        std::fprintf(stderr, "render_midi: the settings page offers no \"%s\" here\n", qPrintable(item));
-        return false;
-    }
-    list->setCurrentIndex(index);
-    return true;
-}
+volatile std::sig_atomic_t interrupted = 0;
 
-// Sets the page as a user would, with the handlers the user's picks run.
-bool SetUpPage(TForm1& form, const Options& o) {
-    const QString rate = QStringLiteral("%1 Hz").arg(o.rate);
-    const QString bitrate = QStringLiteral("%1 Kbps").arg(o.bitrateKbps);
-    const bool stereo = o.channels == 2;
-    form.ThinTrackBar2->setValue(o.tempoPercent);
-    form.ComboBox4->setCurrentIndex(12 + o.key);
-    if (o.format == "wav") {
-        if (!Pick(form.ComboBox2, rate)) return false;
-        (stereo ? form.RadioButton9 : form.RadioButton10)->setChecked(true);
-    } else if (o.format == "mp3") {
-        if (!Pick(form.ComboBox5, rate)) return false;
-        form.ComboBox5Change(form.ComboBox5);
-        if (!Pick(form.ComboBox6, bitrate)) return false;
-        form.ComboBox6Change(form.ComboBox6);
-        (stereo ? form.RadioButton3 : form.RadioButton4)->setChecked(true);
-    } else if (o.format == "wma") {
-        if (!Pick(form.ComboBox7, rate)) return false;
-        form.ComboBox7Change(form.ComboBox7);
-        (stereo ? form.RadioButton5 : form.RadioButton6)->setChecked(true);
-        if (!Pick(form.ComboBox3, bitrate)) return false;
-    } else {
-        if (!Pick(form.ComboBox10, rate)) return false;
-        (stereo ? form.RadioButton11 : form.RadioButton12)->setChecked(true);
-        form.ThinTrackBar3->setValue(o.quality);
-    }
-    return true;
-}
+void Interrupt(int) { interrupted = 1; }
 
-// What one message pass costs as a conversion makes it: a move of the
-// progress bar, then the pending messages, with both windows on screen.
-double MessagePassSeconds() {
-    constexpr int kPasses = 20000;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kPasses; ++i) {
-        Form3->ProgressBar1->setValue(i % 101);
-        QCoreApplication::processEvents();
-    }
-    return double(timer.nsecsElapsed()) / 1e9 / kPasses;
-}
-
-bool UsableFont(const QString& path) {
-    const uint32_t font = BASS_MIDI_FontInit(QFile::encodeName(path).constData(), 0);
-    BASS_MIDI_FontFree(font);
-    return font != 0;
-}
+// A signal stops the job after its current block.
+class SignalObserver : public ConversionObserver {
+public:
+    bool CancelRequested() override { return interrupted != 0; }
+};
 
 double CpuSeconds(clockid_t clock) {
     timespec t{};
@@ -146,52 +89,50 @@ double SongSeconds(const QString& midi) {
     return seconds;
 }
 
-// Converts as the program would and prints the figures; returns the exit status.
-int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::time_point start) {
-    const QString font = QFileInfo(o.font).absoluteFilePath();
-    if (!UsableFont(font)) {
+// Converts and prints the figures; returns the exit status.
+int Run(const Options& o, std::chrono::steady_clock::time_point start) {
+    const uint32_t font = BASS_MIDI_FontInit(QFile::encodeName(QFileInfo(o.font).absoluteFilePath()).constData(), 0);
+    if (!font) {
         std::fprintf(stderr, "render_midi: %s is not a soundfont that can be used\n", qPrintable(o.font));
         return 1;
     }
-    Form1->LoadSoundFont(font);
-    if (!SetUpPage(*Form1, o)) return 1;
-    Form1->show();
-    Form1->setEnabled(false);
-    Form3->show();
-    // Shown, the progress window starts the batch; here there is none, and
-    // an empty batch would forget the output named below for deletion.
-    Form3->Timer1->stop();
-    TargetFormat = o.format.left(1).toUpper() + o.format.mid(1);
-    // A signal cancels as the progress window's Cancel would, with the
-    // partial output deleted.
-    const QString out = QFileInfo(o.out).absoluteFilePath();
-    CreatedFiles.Clear();
-    CreatedFiles.Add(out);
-    Form3->CheckBox1->setChecked(true);
+    ConversionJob job;
+    job.source = o.midi;
+    job.destination = QFileInfo(o.out).absoluteFilePath();
+    job.format = {FormatFromName(o.format.left(1).toUpper() + o.format.mid(1)).value_or(AudioFormat::Wav), o.rate,
+                  o.channels, o.bitrateKbps * 1000, o.quality};
+    job.tempoFactor = 100.0f / float(o.tempoPercent);
+    job.semitones = o.key;
+    job.soundfont = font;
     if (o.workers > 0) qputenv("TONVALE_RENDER_WORKERS", QByteArray::number(o.workers));
+
     const double threadCpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double processCpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto convertStart = std::chrono::steady_clock::now();
-    Form1->ConvertFile(out, o.midi, TargetFormat);
+    std::printf("converting %s\n", qPrintable(o.midi));
+    std::fflush(stdout);
+    SignalObserver observer;
+    const ConversionOutcome outcome = RunConversion(job, observer);
     const auto end = std::chrono::steady_clock::now();
     const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuStart;
     const double otherCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - threadCpu;
-    Form3->close();
-    if (interrupted) {
+    BASS_MIDI_FontFree(font);
+    if (outcome.status == ConversionOutcome::Cancelled) {
+        QFile::remove(job.destination);
         std::fprintf(stderr, "render_midi: interrupted; no output written\n");
+        return 1;
+    }
+    if (outcome.status == ConversionOutcome::Failed) {
+        std::fprintf(stderr, "render_midi: %s\n", qPrintable(outcome.reason));
         return 1;
     }
 
     const double wall = std::chrono::duration<double>(end - start).count();
     const double converting = std::chrono::duration<double>(end - convertStart).count();
     const double audio = SongSeconds(o.midi) * 100.0 / o.tempoPercent;
-    const double blocks = std::ceil(audio * OutSampleRate * OutChannels * 2 / PumpBlockBytes);
-    const double messages = blocks * MessagePassSeconds();
-    std::printf("%s %d Hz %d ch%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format),
-                OutSampleRate, OutChannels, UseMixer ? " (mixer)" : "", audio, wall, audio / wall);
+    std::printf("%s %d Hz %d ch%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format), o.rate,
+                o.channels, NeedsMixer(job.format) ? " (mixer)" : "", audio, wall, audio / wall);
     std::printf("before converting %.3f s, converting %.3f s\n", wall - converting, converting);
-    std::printf("message passes: %.0f x %.1f us = %.1f ms, %.2f %% of the conversion\n", blocks,
-                messages / blocks * 1e6, messages * 1e3, 100.0 * messages / converting);
     // With the same segments on more cores the workers' share divides; the
     // converting thread's does not.
     std::printf("cpu: converting thread %.3f s, other threads %.3f s\n", threadCpu, otherCpu);
@@ -207,11 +148,9 @@ int Run(const Options& o, const bool& interrupted, std::chrono::steady_clock::ti
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
-    // No display needed, and no sound: the program only converts here.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No sound: the program only converts here.
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
-    TApplication app(argc, argv);
-    TApplication::SetUnattended(true);
+    QCoreApplication app(argc, argv);
     Options o;
     if (!Parse(QCoreApplication::arguments(), o)) {
         std::fprintf(stderr,
@@ -220,19 +159,14 @@ int main(int argc, char** argv) {
                      "                   [--bitrate KBPS] [--quality -1..10] [--workers N] FILE.mid\n");
         return 2;
     }
-    bool interrupted = false;
-    OnTerminationSignal(&app, [&interrupted] {
-        interrupted = true;
-        CancelRequested = 1;
-    });
-
-    CreateForms(QCoreApplication::applicationDirPath());
-    int result = 1;
-    try {
-        result = Run(o, interrupted, start);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "render_midi: %s\n", error.what());
+    std::signal(SIGINT, Interrupt);
+    std::signal(SIGTERM, Interrupt);
+    // Device 0: no output device, only decoding.
+    if (!BASS_Init(0, 44100, 0, nullptr, nullptr)) {
+        std::fprintf(stderr, "render_midi: the audio engine cannot start (error code %d)\n", BASS_ErrorGetCode());
+        return 1;
     }
-    DestroyForms();
+    const int result = Run(o, start);
+    BASS_Free();
     return result;
 }

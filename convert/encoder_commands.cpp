@@ -1,22 +1,18 @@
-// The command lines of the external MP3 and Ogg Vorbis encoders. Both read a
-// WAV stream on their standard input, so the sample rate and channel count
-// reach them through its header, never through an option. The engine splits
-// the line itself (blanks separate, double quotes group) and runs it without
-// a shell, so the quoted path stays one argument whatever it contains.
+// The encoder command lines as the window shows them in the developer
+// page's command box.
 #include "app/main_window.h"
+#include "convert/job/encoder_command_line.h"
 
 QString TForm1::MakeLameCommand(int32_t /*sampleRate*/, int32_t bitrate, const QString& outputPath,
                                 int32_t /*channels*/) {
-    const QString command = QStringLiteral("lame -b ") + QString::number(bitrate / 1000) + QStringLiteral(" - \"") +
-                            outputPath + QLatin1Char('"');
+    const QString command = LameCommandLine(bitrate, outputPath);
     Edit3->setText(command);
     return command;
 }
 
 QString TForm1::MakeOggencCommand(int32_t /*sampleRate*/, int32_t /*bitrate*/, const QString& outputPath,
                                   int32_t /*channels*/) {
-    const QString command = QStringLiteral("oggenc -q ") + QString::number(ThinTrackBar3->value()) +
-                            QStringLiteral(" - -o \"") + outputPath + QLatin1Char('"');
+    const QString command = OggencCommandLine(ThinTrackBar3->value(), outputPath);
     Edit3->setText(command);
     return command;
 }

@@ -40,15 +40,12 @@ protected:
         run.start(program, arguments);
         ASSERT_TRUE(run.waitForStarted());
     }
-    // The run has made its working copy of a MIDI file (or, with `file`
-    // empty, its working folder).
-    bool WaitForWorkingFolder(const QString& file = QString()) {
+    // The run has made its working folder.
+    bool WaitForWorkingFolder() {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < Patience && run.state() == QProcess::Running) {
-            for (const QString& folder : QDir(temporaryFolder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                if (file.isEmpty() || QFile::exists(QDir(temporaryFolder.path()).filePath(folder + '/' + file)))
-                    return true;
+            if (!QDir(temporaryFolder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) return true;
             QThread::msleep(20);
         }
         return false;
@@ -85,7 +82,9 @@ TEST_P(TerminationSignal, StopsAConversionAndLeavesNoOutput) {
 
     Start(QStringLiteral(TONVALE_RENDER_MIDI),
           {QStringLiteral("--font"), font, QStringLiteral("--out"), QStringLiteral("out.wav"), song});
-    ASSERT_TRUE(WaitForWorkingFolder(QStringLiteral("temp.mid"))) << run.readAllStandardError().toStdString();
+    // It says so when the conversion starts.
+    ASSERT_TRUE(run.waitForReadyRead(Patience)) << run.readAllStandardError().toStdString();
+    ASSERT_TRUE(run.readLine().startsWith("converting ")) << run.readAllStandardError().toStdString();
     Signal();
     ASSERT_TRUE(run.waitForFinished(Patience)) << "the signal was ignored";
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);

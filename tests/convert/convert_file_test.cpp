@@ -171,8 +171,6 @@ TEST_P(ConvertAtTempo, ScalesTheLengthOfASongWithManyTempoChanges) {
     ASSERT_TRUE(wav);
     EXPECT_NEAR(wav->Seconds(), kManyTempoSongSeconds * 100.0 / c.percent, BlockSeconds(wav->rate, wav->channels));
     EXPECT_EQ(UseMixer, c.throughMixer ? 1 : 0);
-    // The song's own last tempo (120 bpm), not the scaled one.
-    EXPECT_EQ(BaseTempo.load(), 500000);
 
     // The bar climbs steadily from the start to 100 whatever the tempo.
     ASSERT_FALSE(progressBar.values.empty());

@@ -1,0 +1,48 @@
+// One MIDI file into one audio file: the job as a value, and the one
+// function that runs it. No window and no program state: the caller says
+// everything in the job and hears back through the observer, so the same
+// job runs from the window, the developer page and the command line, on
+// whichever thread the caller chooses.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "convert/job/output_format.h"
+
+struct ConversionJob {
+    QString source;       // the MIDI file
+    QString destination;  // the audio file; an earlier file there is replaced only by a complete one
+    OutputFormat format;
+    float tempoFactor = 1.0f;  // 100 / tempo percentage: 2.0 plays at half speed
+    int semitones = 0;         // -12 to 12; never applied to the drum channel
+    uint32_t soundfont = 0;    // an engine font handle, at its own volume; 0: the engine's default font
+};
+
+struct ConversionOutcome {
+    enum Status { Converted, Cancelled, Failed };
+    Status status = Converted;
+    QString reason;  // why it failed, in words for the user
+};
+
+// How a running job reports and is stopped. Both are called on the job's
+// thread after every block of about 57 ms of audio.
+class ConversionObserver {
+public:
+    virtual ~ConversionObserver() = default;
+    // The share of the song rendered, 0 to 100.
+    virtual void Progress(int percent) { (void)percent; }
+    // True stops the job after the current block; the shorter file stays.
+    virtual bool CancelRequested() { return false; }
+};
+
+// Blocks the calling thread until the song is written, cancelled or failed.
+// The engine must be started; its font (or the job's) renders the song.
+ConversionOutcome RunConversion(const ConversionJob& job, ConversionObserver& observer);
+
+// True when the output's rate or channel count is not the engine's own, so
+// that the song passes through the resampling and downmixing mixer.
+bool NeedsMixer(const OutputFormat& format);
+
+// The tempo of a song's tempo event as the job plays it.
+uint32_t ScaledTempo(uint32_t tempo, float tempoFactor);

@@ -1,0 +1,120 @@
+// The conversion job on its own: no window, run on a thread of the test's,
+// with the job's own font, reporting and cancelled through its observer.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "convert/job/conversion_job.h"
+#include "engine/audio_engine.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/sf2_builder.h"
+#include "tests/support/test_songs.h"
+#include "tests/support/wav_reader.h"
+
+namespace {
+
+// What the job told its observer, and a Cancel after a number of blocks.
+class RecordingObserver : public ConversionObserver {
+public:
+    explicit RecordingObserver(int cancelAfterBlocks = -1) : cancelAfter_(cancelAfterBlocks) {}
+    void Progress(int percent) override {
+        percents.push_back(percent);
+        threads.push_back(std::this_thread::get_id());
+    }
+    bool CancelRequested() override { return cancelAfter_ >= 0 && ++blocks_ > cancelAfter_; }
+
+    std::vector<int> percents;
+    std::vector<std::thread::id> threads;
+
+private:
+    int cancelAfter_;
+    int blocks_ = 0;
+};
+
+class ConversionJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));  // no output device: decoding only
+        ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(folder.Path("sine.sf2")));
+        font = BASS_MIDI_FontInit(folder.Path("sine.sf2").c_str(), 0);
+        ASSERT_NE(font, 0u);
+        testsupport::ThreeTempoSong().Write(folder.Path("song.mid"));
+    }
+    void TearDown() override { BASS_Free(); }
+
+    ConversionJob Job(const std::string& destination) const {
+        ConversionJob job;
+        job.source = Path("song.mid");
+        job.destination = Path(destination);
+        job.soundfont = font;
+        return job;
+    }
+    QString Path(const std::string& name) const { return QString::fromStdString(folder.Path(name)); }
+
+    testsupport::ScratchFolder folder;
+    uint32_t font = 0;
+};
+
+TEST_F(ConversionJobTest, ConvertsOnTheCallersThreadAtTheJobsTempoRateAndChannels) {
+    ConversionJob job = Job("slow.wav");
+    job.format = {AudioFormat::Wav, 22050, 1, 0, 3};  // through the mixer
+    job.tempoFactor = 2.0f;
+    RecordingObserver observer;
+    ConversionOutcome outcome;
+    std::thread worker([&] { outcome = RunConversion(job, observer); });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+
+    ASSERT_EQ(outcome.status, ConversionOutcome::Converted) << outcome.reason.toStdString();
+    const auto wav = testsupport::ReadWav(folder.Path("slow.wav"));
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->rate, 22050);
+    EXPECT_EQ(wav->channels, 1);
+    EXPECT_NEAR(wav->Seconds(), 2 * testsupport::kThreeTempoSongSeconds, 0.06);
+    ASSERT_FALSE(observer.percents.empty());
+    EXPECT_TRUE(std::is_sorted(observer.percents.begin(), observer.percents.end()));
+    EXPECT_EQ(observer.percents.back(), 100);
+    for (const std::thread::id id : observer.threads) EXPECT_EQ(id, workerId);
+}
+
+TEST_F(ConversionJobTest, ACancelKeepsTheShorterFile) {
+    RecordingObserver observer(3);
+    const ConversionOutcome outcome = RunConversion(Job("short.wav"), observer);
+    EXPECT_EQ(outcome.status, ConversionOutcome::Cancelled);
+    const auto wav = testsupport::ReadWav(folder.Path("short.wav"));
+    ASSERT_TRUE(wav);
+    EXPECT_GT(wav->Seconds(), 0.0);
+    EXPECT_LT(wav->Seconds(), 1.0);
+}
+
+TEST_F(ConversionJobTest, AFailureSaysWhyAndWritesNothing) {
+    struct Case {
+        const char* source;
+        const char* destination;
+        bool withFont;
+        const char* reasonStart;
+    };
+    const Case cases[] = {
+        {"missing.mid", "a.wav", true, "The file cannot be read: "},
+        {"sine.sf2", "b.wav", true, "The file is not a MIDI file that can be played"},
+        {"song.mid", "no folder/c.wav", true, ""},
+        {"song.mid", "d.mp3\"", true, "MP3 and Ogg file names cannot contain a double quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + std::string(" -> ") + c.destination);
+        ConversionJob job = Job(c.destination);
+        job.source = Path(c.source);
+        if (QString::fromLatin1(c.destination).contains(QLatin1String(".mp3"))) job.format.kind = AudioFormat::Mp3;
+        RecordingObserver observer;
+        const ConversionOutcome outcome = RunConversion(job, observer);
+        EXPECT_EQ(outcome.status, ConversionOutcome::Failed);
+        EXPECT_FALSE(outcome.reason.isEmpty());
+        EXPECT_TRUE(outcome.reason.startsWith(QLatin1String(c.reasonStart))) << outcome.reason.toStdString();
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"sine.sf2", "song.mid"}));
+}
+
+}  // namespace
