@@ -11,6 +11,8 @@
 
 #include "app/application.h"
 #include "app/forms.h"
+#include "app/shared_state.h"
+#include "convert/conversion_runner.h"
 #include "convert/progress_window.h"
 #include "player/instrument_preload.h"
 
@@ -28,6 +30,9 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     connect(DirectoryListBox1, &TDirectoryListBox::DirectoryChanged, FileListBox1, &TFileListBox::SetDirectory);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    conversion_ = new ConversionRunner(this);
+    connect(conversion_, &ConversionRunner::Progress, this, &TForm1::ConversionProgress);
+    connect(conversion_, &ConversionRunner::Finished, this, &TForm1::ConversionFinished);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -48,6 +53,8 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // A conversion still running stops before the window it reports to goes.
+    delete conversion_;
     instrumentPreload_.reset();
     TApplication::SetExceptionHandler(nullptr);
 }
@@ -68,6 +75,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A batch is cancelled first; one still winding down closes the window
     // when it has ended.
     if (Form3 && Form3->HoldMainWindowClose()) {
+        event->ignore();
+        return;
+    }
+    // The developer page's export: the engine must outlive it too.
+    if (Converting()) {
+        CancelRequested = 1;
+        closeAfterConversion_ = true;
         event->ignore();
         return;
     }

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "app/widgets/open_dialog.h"
 #include "ui_main_window.h"
 
+class ConversionRunner;
+struct ConversionOutcome;
 class InstrumentPreload;
 class QLabel;
 class QTimer;
@@ -106,11 +109,19 @@ public:
     QString MakeLameCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);
     QString MakeOggencCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);
 
-    // Converts one MIDI file into `outputPath` in `formatName` ("Wav", "Mp3",
-    // "Wma", "Ogg"). A cancel ends it quietly (deleting the batch's files when
-    // the progress window says so); any other failure raises
-    // ConversionFailure, or NotANumberError from the settings page.
-    void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName);
+    // Starts converting one MIDI file into `outputPath` in `formatName`
+    // ("Wav", "Mp3", "Wma", "Ogg") on a thread of its own; CancelRequested
+    // stops it. What is wrong before it starts raises ConversionFailure (or
+    // NotANumberError from the settings page); otherwise `done` runs on the
+    // window's thread at its end, with why it failed or, when it converted
+    // or was cancelled, an empty text. A cancel deletes the batch's files
+    // when the progress window says so.
+    using ConversionDone = std::function<void(const QString& failure)>;
+    void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
+                     ConversionDone done = {});
+    bool Converting() const;
+    void ConversionProgress(int percent);
+    void ConversionFinished(const ConversionOutcome& outcome);
 
     // Soundfont (soundfont/)
     void GetSoundFontPath(QString& path);
@@ -188,7 +199,9 @@ private:
     // own folder may be read-only, or shared by several users.
     QString programFolder_;
     QTemporaryDir workFolder_;
-    bool converting_ = false;  // ConvertFile is running
+    ConversionRunner* conversion_;
+    ConversionDone conversionDone_;
+    bool closeAfterConversion_ = false;  // the window's close waits for the conversion to end
     bool builtInFontPending_ = false;  // gm.snd is to be unpacked after the window shows
     // Stopped before the engine is; made at the first selection.
     std::unique_ptr<InstrumentPreload> instrumentPreload_;

@@ -18,7 +18,7 @@ int32_t OutSampleRate = 0;
 int32_t OutBitrate = 0;
 int32_t OutChannels = 0;
 uint8_t OverwriteAll = 0;
-uint8_t CancelRequested = 0;
+std::atomic<uint8_t> CancelRequested{0};
 
 uint32_t CurrentFont = 0;
 BASS_MIDI_FONT DefaultFontSpec{0, 0, 0};

@@ -36,7 +36,7 @@ extern int32_t OutSampleRate;
 extern int32_t OutBitrate;  // bits per second
 extern int32_t OutChannels;
 extern uint8_t OverwriteAll;
-extern uint8_t CancelRequested;
+extern std::atomic<uint8_t> CancelRequested;  // read by the conversion's thread
 
 // Soundfont.
 extern uint32_t CurrentFont;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/error_log.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/shared_state.h"
@@ -84,9 +85,10 @@ void TForm1::FormClose(QObject* /*Sender*/) {
     SaveSettings();
 }
 
-void TForm1::ApplicationEvents1Exception(QObject* /*Sender*/, std::exception_ptr /*E*/) {
-    // Dropped without a message: the program goes on in whatever state the
-    // interrupted handler left.
+void TForm1::ApplicationEvents1Exception(QObject* /*Sender*/, std::exception_ptr E) {
+    // No message: the program goes on in whatever state the interrupted
+    // handler left. The error is logged all the same.
+    LogFailure(ErrorText(E));
 }
 
 void TForm1::ShowError(const QString& message) {

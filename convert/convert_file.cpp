@@ -1,42 +1,28 @@
 // One MIDI file into one audio file, at the tempo and key of the player's
 // controls and in the format the settings page describes: the window's
-// settings made into a job, and the job run. Runs on the user-interface
-// thread and serves pending window messages after every block, so the
-// progress window's Cancel answers within one block.
-#include <QCoreApplication>
-#include <QScopeGuard>
+// settings made into a job, and the job run on a thread of its own while
+// the progress window shows how far it has come.
+#include <utility>
 
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "convert/conversion_failure.h"
+#include "convert/conversion_runner.h"
 #include "convert/job/conversion_job.h"
 #include "convert/job/encoder_command_line.h"
 #include "convert/progress_window.h"
 #include "convert/temp_midi.h"
 
 namespace {
-
 constexpr int kOriginalKeyIndex = 12;  // of the key list
-
-// The progress window's bar and Cancel button.
-class ProgressWindowObserver : public ConversionObserver {
-public:
-    void Progress(int percent) override { Form3->ProgressBar1->setValue(percent); }
-    bool CancelRequested() override {
-        QCoreApplication::processEvents();
-        return ::CancelRequested != 0;
-    }
-};
-
 }  // namespace
 
-void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName) {
-    // The message passes of a conversion can reach a handler that converts
-    // (the developer page's export); two conversions would share the globals.
-    if (converting_) throw ConversionFailure(QStringLiteral("Another conversion is running."));
-    converting_ = true;
-    const auto done = qScopeGuard([this] { converting_ = false; });
+bool TForm1::Converting() const { return conversion_->Running(); }
+
+void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
+                         ConversionDone done) {
+    if (Converting()) throw ConversionFailure(QStringLiteral("Another conversion is running."));
     TempoFactor = 100.0f / float(ThinTrackBar2->value());
     // The preview reads the same working file.
     BASS_StreamFree(MainStream);
@@ -58,11 +44,26 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     if (!UseMixer) Label2->setText(QString::number(ScrollBar1->value()));
 
     CancelRequested = 0;
-    ProgressWindowObserver observer;
-    const ConversionOutcome outcome = RunConversion(job, observer);
-    if (outcome.status == ConversionOutcome::Cancelled) {
-        if (Form3->CheckBox1->isChecked()) Form3->DeleteCreatedFiles();
-        return;
+    conversionDone_ = std::move(done);
+    conversion_->Start(std::move(job), [] { return CancelRequested != 0; });
+}
+
+void TForm1::ConversionProgress(int percent) {
+    if (Form3) Form3->ProgressBar1->setValue(percent);
+}
+
+void TForm1::ConversionFinished(const ConversionOutcome& outcome) {
+    try {
+        if (outcome.status == ConversionOutcome::Cancelled && Form3 && Form3->CheckBox1->isChecked())
+            Form3->DeleteCreatedFiles();
+        // Taken first: `done` may start the next conversion, with a `done` of its own.
+        const ConversionDone done = std::exchange(conversionDone_, nullptr);
+        if (done) done(outcome.status == ConversionOutcome::Failed ? outcome.reason : QString());
+    } catch (...) {
+        ApplicationEvents1Exception(this, std::current_exception());
     }
-    if (outcome.status == ConversionOutcome::Failed) throw ConversionFailure(outcome.reason);
+    if (closeAfterConversion_ && !Converting()) {
+        closeAfterConversion_ = false;
+        close();
+    }
 }

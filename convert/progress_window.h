@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "app/text/sorted_string_list.h"
 #include "ui_progress_window.h"
 
 class QTimer;
@@ -24,9 +25,10 @@ public:
     // Deletes every file the running batch has begun to write.
     void DeleteCreatedFiles();
 
-    // The batch: the first tick of Timer1 runs the whole of it.
+    // The batch: the first tick of Timer1 starts it.
     void Timer1Timer(QObject* Sender);
     void RunBatch();
+    bool BatchRunning() const { return batchRunning_; }
     // The main window is closing: cancels a started or running batch. True
     // while a conversion still winds down; the batch then closes the main
     // window itself when it has ended.
@@ -39,11 +41,18 @@ protected:
     void reject() override;
 
 private:
-    // Converts ConvertQueue's files in turn; false when the batch was cancelled.
-    // Each file that could not be converted adds a line to `failures`.
-    bool ConvertQueuedFiles(QStringList& failures);
+    // Starts the next of ConvertQueue's files, or ends the batch. Each file
+    // that could not be converted adds a line to failures_.
+    void ConvertNextFile();
+    void FileFailed(const QString& source, const QString& destination, const QString& reason,
+                    bool firstTimeInBatch);
+    // Ends the batch: completed, or cancelled (or ended by the main window's close).
+    void EndBatch(bool completed);
     void ReportEnd(const QStringList& failures);
 
     bool batchRunning_ = false;
+    int nextFile_ = 0;
+    QStringList failures_;
+    SortedStringList begun_ = SortedStringList::Paths();  // destinations begun
     bool closeMainWindowAfterBatch_ = false;
 };

@@ -1,10 +1,12 @@
-// The batch loop, run by the progress window's first timer tick: each
-// queued source in path order, its destination named, the overwrite prompt
-// when needed, the conversion, and what the user is told at the end.
+// The batch, started by the progress window's first timer tick: each queued
+// source in path order, its destination named, the overwrite prompt when
+// needed, the conversion (on a thread of its own: the batch goes on from its
+// end), and what the user is told at the end.
 #include <QFileInfo>
 #include <QTimer>
 #include <exception>
 
+#include "app/error_log.h"
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -18,17 +20,6 @@ namespace {
 constexpr int kPathWidth = 280;
 // The overwrite prompt's answers.
 enum PromptAnswer { kOverwrite = 0, kOverwriteAll = 1, kSkip = 2, kSkipAll = 3 };
-
-// A file's error, whatever its kind, in the words it carries.
-QString Reason(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error.");
-    }
-}
 
 }  // namespace
 
@@ -44,55 +35,69 @@ void TForm3::RunBatch() {
     Form2->Tag = -1;
 
     batchRunning_ = true;
-    QStringList failures;
-    const bool completed = ConvertQueuedFiles(failures);
-    batchRunning_ = false;
-
-    if (completed)
-        ReportEnd(failures);
-    else
-        close();  // after Cancel it is closed already; whatever else ended the batch, no window stays up
-    if (closeMainWindowAfterBatch_) {
-        closeMainWindowAfterBatch_ = false;
-        Form1->close();
-    }
+    failures_.clear();
+    begun_ = SortedStringList::Paths();
+    nextFile_ = 0;
+    ConvertNextFile();
 }
 
-bool TForm3::ConvertQueuedFiles(QStringList& failures) {
+void TForm3::ConvertNextFile() {
     const int n = ConvertQueue.Count();
-    // The counter counts destinations begun, each once, also those whose
-    // conversion failed (and which CreatedFiles therefore no longer holds).
-    SortedStringList begun = SortedStringList::Paths();
-    for (int i = 0; i < n; ++i) {
+    while (nextFile_ < n) {
         // A cancel between two files (or before the first) ends the batch:
         // the next conversion would clear the flag.
-        if (CancelRequested) return false;
-        const QString source = ConvertQueue[i];
+        if (CancelRequested) return EndBatch(false);
+        const QString source = ConvertQueue[nextFile_++];
         const QString destination = Form1->MakeOutputPath(source);
         if (!OverwriteAll && QFileInfo::exists(destination)) {
             if (Form2->Tag == kSkipAll) continue;
             const int answer = Form2->Ask(QFileInfo(destination).fileName());
             if (answer == kOverwriteAll) OverwriteAll = 1;
             if (answer == kSkip || answer == kSkipAll) continue;
-            if (CancelRequested) return false;
+            if (CancelRequested) return EndBatch(false);
         }
+        // The counter counts destinations begun, each once, also those whose
+        // conversion failed (and which CreatedFiles therefore no longer holds).
         const bool firstTimeInBatch = CreatedFiles.Add(destination);
-        begun.Add(destination);
-        Label1->setText(QStringLiteral("Converting %1/%2").arg(begun.Count()).arg(n));
+        begun_.Add(destination);
+        Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(n));
         Label2->setText(ShortenPath(source, Label2->fontMetrics(), kPathWidth));
         Label3->setText(ShortenPath(destination, Label3->fontMetrics(), kPathWidth));
+        auto fileDone = [this, source, destination, firstTimeInBatch](const QString& failure) {
+            if (!failure.isEmpty()) FileFailed(source, destination, failure, firstTimeInBatch);
+            if (CancelRequested) return EndBatch(false);
+            ConvertNextFile();
+        };
         try {
-            Form1->ConvertFile(destination, source, TargetFormat);
+            Form1->ConvertFile(destination, source, TargetFormat, fileDone);
+            return;  // the batch goes on when this file is done
         } catch (...) {
-            failures << source + QStringLiteral(": ") + Reason(std::current_exception());
-            // A failed conversion leaves what was there before: a Cancel with
-            // deletion must not take it. A destination an earlier file of the
-            // batch wrote stays the batch's.
-            if (firstTimeInBatch) CreatedFiles.Delete(CreatedFiles.IndexOf(destination));
+            FileFailed(source, destination, ErrorText(std::current_exception()), firstTimeInBatch);
         }
-        if (CancelRequested) return false;
+        if (CancelRequested) return EndBatch(false);
     }
-    return true;
+    EndBatch(true);
+}
+
+void TForm3::FileFailed(const QString& source, const QString& destination, const QString& reason,
+                        bool firstTimeInBatch) {
+    failures_ << source + QStringLiteral(": ") + reason;
+    // A failed conversion leaves what was there before: a Cancel with
+    // deletion must not take it. A destination an earlier file of the batch
+    // wrote stays the batch's.
+    if (firstTimeInBatch) CreatedFiles.Delete(CreatedFiles.IndexOf(destination));
+}
+
+void TForm3::EndBatch(bool completed) {
+    batchRunning_ = false;
+    if (completed)
+        ReportEnd(failures_);
+    else
+        close();  // after Cancel it is closed already; whatever else ended the batch, no window stays up
+    if (closeMainWindowAfterBatch_) {
+        closeMainWindowAfterBatch_ = false;
+        Form1->close();
+    }
 }
 
 void TForm3::ReportEnd(const QStringList& failures) {

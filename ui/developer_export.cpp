@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "convert/conversion_failure.h"
 #include "engine/audio_engine.h"
 
 namespace {
@@ -16,19 +17,6 @@ QString ExportPath(const QString& folder, const QString& source, const QString& 
     return folder + name + QLatin1Char('.') + format.toLower();
 }
 
-// The conversion serves window messages while it runs; nothing in the
-// window may start another one or take its stream meanwhile.
-class WindowDisabled {
-public:
-    explicit WindowDisabled(QWidget* window) : window_(window) { window_->setEnabled(false); }
-    ~WindowDisabled() { window_->setEnabled(true); }
-    WindowDisabled(const WindowDisabled&) = delete;
-    WindowDisabled& operator=(const WindowDisabled&) = delete;
-
-private:
-    QWidget* window_;
-};
-
 }  // namespace
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
@@ -38,6 +26,9 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
     BASS_StreamFree(MainStream);
     TargetFormat = ComboBox1->currentText();
     const QString source = OpenDialog1.FileName;
-    WindowDisabled busy(this);
-    ConvertFile(ExportPath(AppDir, source, TargetFormat), source, TargetFormat);
+    // Runs on while the window stays usable; a failure takes the road of
+    // any handler's error, as it would have had it arisen here.
+    ConvertFile(ExportPath(AppDir, source, TargetFormat), source, TargetFormat, [this](const QString& failure) {
+        if (!failure.isEmpty()) ApplicationEvents1Exception(this, std::make_exception_ptr(ConversionFailure(failure)));
+    });
 }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "convert/conversion_failure.h"
 #include "tests/support/sf2_builder.h"
 
 namespace apptest {
@@ -50,7 +51,17 @@ QString ConversionFixture::WriteSong(testsupport::MidiFile midi, const QString& 
 
 void ConversionFixture::Convert(const QString& format, const QString& output, const QString& source) {
     TargetFormat = format;
-    form->ConvertFile(output, source, format);
+    bool finished = false;
+    QString failure;
+    form->ConvertFile(output, source, format, [&](const QString& reason) {
+        failure = reason;
+        finished = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!finished) ADD_FAILURE() << "the conversion did not end";
+    if (!failure.isEmpty()) throw ConversionFailure(failure);
 }
 
 void ConversionFixture::SetWav(const QString& rate, bool stereo) {
@@ -94,7 +105,8 @@ void ConversionFixture::WaitForTheBatchToEnd() {
     clock.start();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((Form3->isVisible() || Form3->Timer1->isActive()) && clock.elapsed() < 60000);
+    } while ((Form3->isVisible() || Form3->Timer1->isActive() || Form3->BatchRunning() || form->Converting()) &&
+             clock.elapsed() < 60000);
     ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
 }
 

@@ -23,7 +23,8 @@ protected:
     QString Path(const QString& name) const { return AppDir + name; }
     QString WriteSong(testsupport::MidiFile song, const QString& name = QStringLiteral("song.mid"));
     // Converts `source` into `output` in `format` as a batch does, with the
-    // page's current settings.
+    // page's current settings, and waits for the end; a failure is raised
+    // as ConversionFailure.
     void Convert(const QString& format, const QString& output, const QString& source);
 
     // Page settings: a format's sample-rate item ("22050 Hz") and stereo or mono.
@@ -39,9 +40,8 @@ protected:
     void StartBatchWindow();
     // Presses Cancel at the first message pass of the conversion.
     void CancelAtOnce();
-    // Serves events until a started batch has ended: its window closed and
-    // its loop returned (the loop runs inside one of the event passes served
-    // here). A batch that never ends fails the test.
+    // Serves events until a started batch has ended: its window closed, its
+    // last conversion wound down. A batch that never ends fails the test.
     void WaitForTheBatchToEnd();
 
     // The folder's entries, sorted, to see what a conversion left behind.

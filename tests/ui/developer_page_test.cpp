@@ -42,10 +42,15 @@ protected:
         QTest::mouseClick(form->btnOpen, Qt::LeftButton);
         return {answer.fileMode, answer.filters};
     }
-    void Export(const QString& source, const QString& format) {
+    void StartExport(const QString& source, const QString& format) {
         form->OpenDialog1.FileName = source;
         form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(format));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
+    }
+    // Exports and waits for the end.
+    void Export(const QString& source, const QString& format) {
+        StartExport(source, format);
+        ASSERT_TRUE(WaitUntil([&] { return !form->Converting(); }));
     }
 };
 
@@ -201,23 +206,32 @@ TEST_F(DeveloperPageTest, ExportWritesIntoTheProgramFolderUnderTheSourcesName) {
     }
 }
 
+// The export runs beside the window, which stays usable; a second click
+// while it runs starts nothing and does not cut the first short.
 TEST_F(DeveloperPageTest, ASecondExportClickWhileOneRunsStartsNothing) {
     const QString source = WriteSong(SteadySong(20));
-    bool exportButtonEnabled = true;
-    bool playButtonsEnabled = true;
-    // Inside the conversion's first message pass: the user clicks again.
-    QTimer::singleShot(0, form.get(), [&] {
-        exportButtonEnabled = form->Button1->isEnabled();
-        playButtonsEnabled = form->Button4->isEnabled() || form->btnOpen->isEnabled() || form->BitBtn10->isEnabled();
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-    });
-    Export(source, QStringLiteral("Wav"));
-    EXPECT_FALSE(exportButtonEnabled);
-    EXPECT_FALSE(playButtonsEnabled);
-    EXPECT_TRUE(form->Button1->isEnabled());
+    const QString other = WriteSong(SteadySong(1), QStringLiteral("other.mid"));
+    StartExport(source, QStringLiteral("Wav"));
+    ASSERT_TRUE(form->Converting());
+    EXPECT_TRUE(form->isEnabled() && form->Button1->isEnabled() && form->BitBtn10->isEnabled());
+    StartExport(other, QStringLiteral("Wav"));
+    ASSERT_TRUE(WaitUntil([&] { return !form->Converting(); }));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("other.wav"))));
     const auto wav = testsupport::ReadWav(Path(QStringLiteral("song.wav")).toStdString());
     ASSERT_TRUE(wav.has_value());
     EXPECT_NEAR(wav->Seconds(), 20.0, 0.1) << "the export was cut short";
+}
+
+// An export of a file that cannot be read ends its handler without a box,
+// as the program's handlers' errors do, but leaves its reason in the log.
+TEST_F(DeveloperPageTest, AnExportThatCannotStartShowsNoBoxButIsLogged) {
+    ::testing::internal::CaptureStderr();
+    StartExport(Path(QStringLiteral("missing.mid")), QStringLiteral("Wav"));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(form->Converting());
+    EXPECT_TRUE(catcher.boxes.empty());
+    EXPECT_NE(log.find("tonvale: The file cannot be read: "), std::string::npos) << log;
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("missing.wav"))));
 }
 
 TEST_F(DeveloperPageTest, ExportStopsAPlayingPreviewFirst) {

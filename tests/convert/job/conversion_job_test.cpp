@@ -2,11 +2,18 @@
 // with the job's own font, reporting and cancelled through its observer.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <memory>
+
+#include "convert/conversion_runner.h"
 #include "convert/job/conversion_job.h"
 #include "engine/audio_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -115,6 +122,61 @@ TEST_F(ConversionJobTest, AFailureSaysWhyAndWritesNothing) {
         EXPECT_TRUE(outcome.reason.startsWith(QLatin1String(c.reasonStart))) << outcome.reason.toStdString();
     }
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"sine.sf2", "song.mid"}));
+}
+
+// The window's runner: Start returns at once, the job works on a thread of
+// its own, and its reports arrive on the thread that started it.
+TEST_F(ConversionJobTest, TheRunnerConvertsBesideTheCallerAndReportsOnItsThread) {
+    ConversionRunner runner;
+    std::vector<int> percents;
+    std::vector<std::thread::id> reportThreads;
+    bool finished = false;
+    ConversionOutcome outcome;
+    QObject::connect(&runner, &ConversionRunner::Progress, [&](int percent) {
+        percents.push_back(percent);
+        reportThreads.push_back(std::this_thread::get_id());
+    });
+    QObject::connect(&runner, &ConversionRunner::Finished, [&](const ConversionOutcome& o) {
+        outcome = o;
+        finished = true;
+        reportThreads.push_back(std::this_thread::get_id());
+    });
+    std::atomic<bool> release{false};
+    // The job cannot get past its first block until the caller has seen Start return.
+    ASSERT_TRUE(runner.Start(Job("beside.wav"), [&] {
+        while (!release) std::this_thread::yield();
+        return false;
+    }));
+    EXPECT_TRUE(runner.Running());
+    EXPECT_FALSE(runner.Start(Job("second.wav"), {})) << "one job at a time";
+    release = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(outcome.status, ConversionOutcome::Converted) << outcome.reason.toStdString();
+    EXPECT_FALSE(runner.Running());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+    for (const std::thread::id id : reportThreads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_FALSE(QFile::exists(Path("second.wav")));
+}
+
+// A runner that goes while its job runs stops the job first: no thread is
+// left writing after the engine or the window has gone.
+TEST_F(ConversionJobTest, ARunnerGoneWhileItsJobRunsStopsTheJobFirst) {
+    testsupport::SteadySong(600).Write(folder.Path("long.mid"));
+    ConversionJob job = Job("long.wav");
+    job.source = Path("long.mid");
+    std::atomic<int> blocks{0};
+    auto runner = std::make_unique<ConversionRunner>();
+    ASSERT_TRUE(runner->Start(job, [&] { return ++blocks < 0; }));
+    while (blocks < 3) std::this_thread::yield();
+    runner.reset();
+    // Complete as a cancelled file is: the job had ended when the runner went.
+    const auto wav = testsupport::ReadWav(folder.Path("long.wav"));
+    ASSERT_TRUE(wav);
+    EXPECT_LT(wav->Seconds(), 600.0);
 }
 
 }  // namespace
