@@ -173,7 +173,6 @@ public:
     void Button6Click(QObject* Sender);
     void ScrollBar2Change(QObject* Sender);
     void Button8Click(QObject* Sender);
-    void tbrReverbChange(QObject* Sender);
 
     // Help and About (ui/)
     // Opens the help file beside the program at the topic of the page shown.

@@ -54,7 +54,6 @@ void TForm1::ConnectHandlers() {
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(Button6); });
     connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBar2Change(ScrollBar2); });
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(Button8); });
-    connect(tbrReverb, &QSlider::valueChanged, this, [this] { tbrReverbChange(tbrReverb); });
 
     // Preview player.
     connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(BitBtn10); });

@@ -73,8 +73,6 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     tbrReverb->setValue(10);
 
-    BASS_PluginLoad("msaudio.dll", 0);
-
     PrepareDefaultFont();
 }
 

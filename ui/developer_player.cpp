@@ -75,4 +75,3 @@ void TForm1::ScrollBar2Change(QObject* /*Sender*/) {
 
 void TForm1::Button8Click(QObject* /*Sender*/) { PageControl1->setCurrentIndex(kQuickConvertPage); }
 
-void TForm1::tbrReverbChange(QObject* /*Sender*/) {}

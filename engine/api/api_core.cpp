@@ -46,7 +46,3 @@ bool BASS_Free() {
 
 int BASS_ErrorGetCode() { return LastError(); }
 
-uint32_t BASS_PluginLoad(const char* /*file*/, uint32_t /*flags*/) {
-    // Every format the engine handles is built in; there are no plug-ins.
-    return Fail(BASS_ERROR_NOTAVAIL, 0u);
-}

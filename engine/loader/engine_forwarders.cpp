@@ -7,7 +7,6 @@ bool BASS_Init(int device, uint32_t freq, uint32_t flags, void* win, const void*
 }
 bool BASS_Free() { return Engine().BASS_Free(); }
 int BASS_ErrorGetCode() { return Engine().BASS_ErrorGetCode(); }
-uint32_t BASS_PluginLoad(const char* file, uint32_t flags) { return Engine().BASS_PluginLoad(file, flags); }
 uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags,
                                     uint32_t freq) {
     return Engine().BASS_MIDI_StreamCreateFile(mem, file, offset, length, flags, freq);

@@ -9,7 +9,6 @@
     X(BASS_Init)                                                                                                     \
     X(BASS_Free)                                                                                                     \
     X(BASS_ErrorGetCode)                                                                                             \
-    X(BASS_PluginLoad)                                                                                               \
     X(BASS_MIDI_StreamCreateFile)                                                                                    \
     X(BASS_StreamFree)                                                                                               \
     X(BASS_MIDI_StreamEvent)                                                                                         \

@@ -78,7 +78,6 @@ using SYNCPROC = void (*)(uint32_t sync, uint32_t channel, uint32_t data, void* 
 bool BASS_Init(int device, uint32_t freq, uint32_t flags, void* win, const void* clsid);
 bool BASS_Free();
 int BASS_ErrorGetCode();
-uint32_t BASS_PluginLoad(const char* file, uint32_t flags);
 
 // MIDI streams.
 uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length,

@@ -68,9 +68,4 @@ TEST_F(EngineLifecycle, ErrorCodeBelongsToTheCallingThread) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
 }
 
-TEST_F(EngineLifecycle, PluginsAreNotNeeded) {
-    EXPECT_EQ(BASS_PluginLoad("msaudio.dll", 0), 0u);
-    EXPECT_NE(BASS_ErrorGetCode(), BASS_OK);
-}
-
 }  // namespace
