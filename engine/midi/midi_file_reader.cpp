@@ -16,25 +16,28 @@ constexpr uint64_t kMaxTick = UINT32_MAX;
 
 bool HasId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
+enum class VarLen { Read, CutOff, TooLong };
+
 // A variable-length quantity of at most four bytes: seven bits a byte, the
 // top bit set on every byte but the last.
-bool ReadVarLen(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+VarLen ReadVarLen(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        if (p == end) return false;
+        if (p == end) return VarLen::CutOff;
         const uint8_t b = *p++;
         v = v << 7 | (b & 0x7F);
         if (!(b & 0x80)) {
             value = v;
-            return true;
+            return VarLen::Read;
         }
     }
-    return false;
+    return VarLen::TooLong;
 }
 
 struct Span {
     const uint8_t* begin;
     const uint8_t* end;
+    bool cutByFileEnd;  // the chunk claims more bytes than the file has
 };
 
 // SMPTE divisions count ticks per frame; the song is then timed as if every
@@ -74,17 +77,19 @@ public:
 private:
     // The RIFF size field is often wrong in the wild and is not needed: the
     // chunks are walked up to the end of the input until "data" turns up.
+    // A data chunk running past the end is a song cut off: read what is there.
     MidiReadResult ReadRmid(const uint8_t* data, size_t size) {
         size_t pos = 12;
         while (size - pos >= 8) {
             const uint8_t* chunk = data + pos;
             const uint32_t length = ReadLe32(chunk + 4);
             pos += 8;
-            if (length > size - pos) return MidiReadResult::Damaged;
             if (HasId(chunk, "data")) {
-                if (length < 4 || !HasId(data + pos, "MThd")) return MidiReadResult::Damaged;
-                return ReadSmf(data + pos, length);
+                const size_t present = std::min<size_t>(length, size - pos);
+                if (present < 4 || !HasId(data + pos, "MThd")) return MidiReadResult::Damaged;
+                return ReadSmf(data + pos, present);
             }
+            if (length > size - pos) return MidiReadResult::Damaged;
             pos += std::min<size_t>(size_t(length) + (length & 1), size - pos);
         }
         return MidiReadResult::Damaged;
@@ -116,7 +121,10 @@ private:
     }
 
     // Track chunks in file order; chunks of other types are skipped, and any
-    // beyond the announced number of tracks are never looked at.
+    // beyond the announced number of tracks are never looked at. A chunk
+    // running past the end of the file is cut there (a file cut short): its
+    // track keeps its complete events, and tracks announced after it are
+    // missing.
     static MidiReadResult FindTracks(const uint8_t* p, const uint8_t* end, uint16_t count,
                                      std::vector<Span>& tracks) {
         // Each track chunk takes at least its eight header bytes.
@@ -124,10 +132,10 @@ private:
         while (tracks.size() < count) {
             if (end - p < 8) return MidiReadResult::Damaged;
             const bool isTrack = HasId(p, "MTrk");
-            const uint32_t length = ReadBe32(p + 4);
+            const uint32_t claimed = ReadBe32(p + 4);
+            const size_t length = std::min<size_t>(claimed, size_t(end - p - 8));
             p += 8;
-            if (length > size_t(end - p)) return MidiReadResult::Damaged;
-            if (isTrack) tracks.push_back({p, p + length});
+            if (isTrack) tracks.push_back({p, p + length, length < claimed});
             p += length;
         }
         return MidiReadResult::Ok;
@@ -144,12 +152,14 @@ private:
         uint64_t songEnd = 0;
         for (size_t i = 0; i < tracks.size(); ++i) {
             if constexpr (kEvents) trackStarts.push_back(uint32_t(events_.size()));
+            cutOff_ = cutOff_ || tracks[i].cutByFileEnd;
             uint64_t trackEnd = 0;
             const uint64_t start = sequential ? songEnd : 0;
             if (MidiReadResult r = ReadTrack(tracks[i], i, start, trackEnd); r != MidiReadResult::Ok) return r;
             songEnd = std::max(songEnd, trackEnd);
         }
-        if (eventCount_ == 0) return MidiReadResult::Empty;
+        // A song with nothing left to play after a cut is damaged rather than empty.
+        if (eventCount_ == 0) return cutOff_ ? MidiReadResult::Damaged : MidiReadResult::Empty;
 
         song_.endTick = uint32_t(songEnd);
         if (!std::is_sorted(song_.tempos.begin(), song_.tempos.end(), TickBefore))
@@ -167,26 +177,40 @@ private:
 
     static bool TickBefore(const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; }
 
+    // A track cut off inside an event (its delta time, its data, or a meta or
+    // sysex event whose length runs past the chunk) ends at its last complete
+    // event: files cut short are common in old collections, and what precedes
+    // the cut is sound. Bytes that cannot start or continue an event still
+    // make the file damaged.
     MidiReadResult ReadTrack(Span track, size_t index, uint64_t tick, uint64_t& trackEnd) {
         const uint8_t* p = track.begin;
         const uint8_t* const end = track.end;
         const uint8_t trackTag = uint8_t(std::min<size_t>(index, 255));
+        auto endAtLastCompleteEvent = [&] {
+            trackEnd = tick;
+            cutOff_ = true;
+            return MidiReadResult::Ok;
+        };
         // Running status survives meta and sysex events: some files written
         // in the wild rely on it, and no valid file is read differently.
         uint8_t runningStatus = 0;
         for (;;) {
             // A track that stops without its End of Track at an event's end
             // is common in files in the wild, and players read it to the
-            // chunk's end; one cut inside an event stays damaged.
+            // chunk's end.
             if (p == end) {
                 trackEnd = tick;
                 return MidiReadResult::Ok;
             }
             uint32_t delta;
-            if (!ReadVarLen(p, end, delta)) return MidiReadResult::Damaged;
-            tick += delta;
-            if (tick > kMaxTick) return MidiReadResult::TooLarge;
-            if (p == end) return MidiReadResult::Damaged;
+            switch (ReadVarLen(p, end, delta)) {
+                case VarLen::Read: break;
+                case VarLen::CutOff: return endAtLastCompleteEvent();
+                case VarLen::TooLong: return MidiReadResult::Damaged;
+            }
+            if (p == end) return endAtLastCompleteEvent();
+            // Checked against 32 bits once the event is known to be complete.
+            const uint64_t eventTick = tick + delta;
 
             uint8_t status = *p;
             if (status & kStatusBit)
@@ -197,15 +221,19 @@ private:
                 return MidiReadResult::Damaged;
 
             if (status < kSysex) {
-                runningStatus = status;
                 const uint8_t kind = status & kMessageKindMask;
                 const bool oneDataByte = kind == kProgramChange || kind == kChannelPressure;
                 const size_t dataBytes = oneDataByte ? 1 : 2;
-                if (size_t(end - p) < dataBytes) return MidiReadResult::Damaged;
+                const size_t present = std::min<size_t>(dataBytes, size_t(end - p));
+                for (size_t i = 0; i < present; ++i)
+                    if (p[i] & kStatusBit) return MidiReadResult::Damaged;
+                if (present < dataBytes) return endAtLastCompleteEvent();
+                if (eventTick > kMaxTick) return MidiReadResult::TooLarge;
                 const uint8_t data1 = p[0];
                 const uint8_t data2 = oneDataByte ? 0 : p[1];
-                if ((data1 | data2) & kStatusBit) return MidiReadResult::Damaged;
                 p += dataBytes;
+                runningStatus = status;
+                tick = eventTick;
                 ++eventCount_;
                 if constexpr (kEvents) events_.push_back({uint32_t(tick), status, data1, data2, trackTag, 0, 0});
                 continue;
@@ -213,15 +241,22 @@ private:
 
             uint8_t metaType = 0;
             if (status == kMetaEvent) {
-                if (p == end) return MidiReadResult::Damaged;
+                if (p == end) return endAtLastCompleteEvent();
                 metaType = *p++;
             } else if (status != kSysex && status != kSysexEnd) {
                 return MidiReadResult::Damaged;  // system common or real-time bytes have no place in a file
             }
             uint32_t length;
-            if (!ReadVarLen(p, end, length) || length > size_t(end - p)) return MidiReadResult::Damaged;
+            switch (ReadVarLen(p, end, length)) {
+                case VarLen::Read: break;
+                case VarLen::CutOff: return endAtLastCompleteEvent();
+                case VarLen::TooLong: return MidiReadResult::Damaged;
+            }
+            if (length > size_t(end - p)) return endAtLastCompleteEvent();
+            if (eventTick > kMaxTick) return MidiReadResult::TooLarge;
             const uint8_t* body = p;
             p += length;
+            tick = eventTick;
             if (status == kMetaEvent) {
                 if (metaType == kMetaEndOfTrack) {
                     trackEnd = tick;
@@ -293,6 +328,7 @@ private:
     MidiSong& song_;
     std::vector<MidiEvent> events_;  // track by track, before merging
     size_t eventCount_ = 0;
+    bool cutOff_ = false;  // some track was cut short: inside an event, or by the file's end
 };
 
 template <bool kEvents>

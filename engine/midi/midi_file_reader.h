@@ -37,7 +37,9 @@ struct MidiSong {
     // Tempo meta events in time order (none for SMPTE timing).
     std::vector<TempoChange> tempos;
     std::vector<uint8_t> payload;
-    uint32_t endTick = 0;           // tick of the latest End of Track (or last event of a track without one)
+    // Tick of the latest End of Track, or of the last complete event of a
+    // track without one (a track cut off inside an event ends there).
+    uint32_t endTick = 0;
     std::string firstTrackText;     // first text or name event of track 0
     bool hasFirstTrackText = false;
 };
@@ -45,7 +47,8 @@ struct MidiSong {
 enum class MidiReadResult {
     Ok,
     NotMidi,       // neither MThd nor RIFF RMID
-    Damaged,       // bad chunk lengths, an event cut off by its chunk's end, bad event bytes
+    Damaged,       // a bad header or RMID wrapping, fewer track chunks than announced,
+                   // bad event bytes, or nothing complete to play after a track cut short
     Empty,         // no tracks, or no event at all besides End of Track
     TooLarge,      // beyond the reader's limits
 };

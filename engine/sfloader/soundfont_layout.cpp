@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/audio_engine.h"
+#include "sfloader/soundfont_hydra.h"
 #include "util/byte_order.h"
 
 namespace engine {
@@ -14,8 +15,6 @@ struct Chunk {
     char id[4];
     ByteRange whole;  // header and body
     ByteRange body;
-
-    bool Is(const char* fourcc) const { return std::memcmp(id, fourcc, 4) == 0; }
 };
 
 // The chunks lying in [begin, end); false if one claims more bytes than
@@ -37,57 +36,81 @@ bool ReadChunks(std::span<const uint8_t> file, size_t begin, size_t end, std::ve
     return true;
 }
 
-// The chunks inside a LIST chunk's body (after its form type).
-bool ReadListChunks(std::span<const uint8_t> file, const Chunk& list, std::vector<Chunk>& chunks) {
-    return ReadChunks(file, list.body.offset + 4, list.body.End(), chunks);
+// The list chunk at `at` with the form type `form`; false if there is none
+// or it claims more bytes than there are.
+bool ReadList(std::span<const uint8_t> file, size_t at, size_t end, const char* form, Chunk& list) {
+    if (end - at < 12 || std::memcmp(&file[at], "LIST", 4) != 0 || std::memcmp(&file[at + 8], form, 4) != 0)
+        return false;
+    const uint32_t size = ReadLe32(&file[at + 4]);
+    if (size < 4 || size > end - at - 8) return false;
+    std::memcpy(list.id, "LIST", 4);
+    list.whole = {at, 8 + static_cast<size_t>(size)};
+    list.body = {at + 12, size - 4};  // after the form type
+    return true;
 }
 
-const Chunk* Find(const std::vector<Chunk>& chunks, const char* fourcc) {
-    for (const Chunk& c : chunks)
-        if (c.Is(fourcc)) return &c;
-    return nullptr;
+// Ids FluidSynth knows; any other in the INFO list makes it refuse the font.
+bool IsKnownId(const uint8_t* id) {
+    static constexpr const char* kIds[] = {"RIFF", "LIST", "sfbk", "INFO", "sdta", "pdta", "ifil", "isng",
+                                           "INAM", "irom", "iver", "ICRD", "IENG", "IPRD", "ICOP", "ICMT",
+                                           "ISFT", "snam", "smpl", "phdr", "pbag", "pmod", "pgen", "inst",
+                                           "ibag", "imod", "igen", "shdr", "sm24"};
+    for (const char* known : kIds)
+        if (std::memcmp(id, known, 4) == 0) return true;
+    return false;
 }
 
+// The INFO list as FluidSynth reads it: sub-chunks filling it exactly, of
+// known ids, the two version chunks of 4 bytes, texts of an even size up to
+// 256 bytes (64 KiB for the comment), and the file's version (which
+// FluidSynth does not insist on) 2.x or 3.x.
 bool ParseInfo(std::span<const uint8_t> file, const Chunk& list, SoundFontLayout& layout) {
-    std::vector<Chunk> chunks;
-    if (!ReadListChunks(file, list, chunks)) return false;
-    const Chunk* ifil = Find(chunks, "ifil");
-    if (!ifil || ifil->body.size != 4) return false;
-    layout.ifilData = ifil->body.offset;
-    layout.versionMajor = ReadLe16(&file[ifil->body.offset]);
-    layout.versionMinor = ReadLe16(&file[ifil->body.offset + 2]);
+    bool hasVersion = false;
+    size_t at = list.body.offset;
+    while (at < list.body.End()) {
+        if (list.body.End() - at < 8) return false;
+        const uint8_t* id = &file[at];
+        const uint32_t size = ReadLe32(&file[at + 4]);
+        if (size > list.body.End() - at - 8 || !IsKnownId(id)) return false;
+        const bool isVersion = std::memcmp(id, "ifil", 4) == 0;
+        if (isVersion || std::memcmp(id, "iver", 4) == 0) {
+            if (size != 4) return false;
+        } else if ((size & 1) || size > (std::memcmp(id, "ICMT", 4) == 0 ? 65536u : 256u)) {
+            return false;
+        }
+        if (isVersion) {
+            hasVersion = true;
+            layout.ifilData = at + 8;
+            layout.versionMajor = ReadLe16(&file[at + 8]);
+            layout.versionMinor = ReadLe16(&file[at + 10]);
+        }
+        at += 8 + static_cast<size_t>(size);
+    }
     // FluidSynth reads versions 2.x and 3.x (3 = compressed samples) only.
-    return layout.versionMajor == 2 || layout.versionMajor == 3;
+    return hasVersion && (layout.versionMajor == 2 || layout.versionMajor == 3);
 }
 
+// The sdta list: empty, or starting with the smpl chunk (FluidSynth skips
+// whatever follows it, 24-bit data included).
 bool ParseSamples(std::span<const uint8_t> file, const Chunk& list, SoundFontLayout& layout) {
-    std::vector<Chunk> chunks;
-    if (!ReadListChunks(file, list, chunks)) return false;
-    if (const Chunk* smpl = Find(chunks, "smpl")) layout.smpl = smpl->body;
+    if (list.body.size == 0) return true;
+    if (list.body.size < 8 || std::memcmp(&file[list.body.offset], "smpl", 4) != 0) return false;
+    const uint32_t size = ReadLe32(&file[list.body.offset + 4]);
+    if (size > list.body.size - 8) return false;
+    layout.smpl = {list.body.offset + 8, size};
     return true;
 }
 
 bool ParseHydra(std::span<const uint8_t> file, const Chunk& list, SoundFontLayout& layout) {
-    std::vector<Chunk> chunks;
-    if (!ReadListChunks(file, list, chunks)) return false;
-    static constexpr struct {
-        const char* id;
-        size_t recordSize;
-    } kTables[] = {{"phdr", 38}, {"pbag", 4}, {"pmod", 10}, {"pgen", 4}, {"inst", 22},
-                   {"ibag", 4},  {"imod", 10}, {"igen", 4}, {"shdr", kSampleHeaderSize}};
-    for (const auto& table : kTables) {
-        const Chunk* c = Find(chunks, table.id);
-        if (!c || c->body.size % table.recordSize != 0) return false;
-    }
-    const Chunk* shdr = Find(chunks, "shdr");
-    const size_t records = shdr->body.size / kSampleHeaderSize;
-    if (records == 0) return false;  // not even the terminal record
+    HydraTables tables;
+    if (!ReadHydra(file, list.body, tables)) return false;
+    const size_t records = tables.shdr.size / kSampleHeaderSize;
 
     layout.samples.clear();
     layout.samples.reserve(records - 1);  // bounded by the chunk present in memory
     const size_t smplWords = layout.smpl.size / 2;
     for (size_t i = 0; i + 1 < records; ++i) {
-        const size_t at = shdr->body.offset + i * kSampleHeaderSize;
+        const size_t at = tables.shdr.offset + i * kSampleHeaderSize;
         SampleHeader h;
         h.recordOffset = at;
         h.start = ReadLe32(&file[at + 20]);
@@ -116,33 +139,22 @@ int ParseSoundFontLayout(std::span<const uint8_t> file, SoundFontLayout& layout)
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
         std::memcmp(file.data() + 8, "sfbk", 4) != 0)
         return BASS_ERROR_FILEFORM;
-    const uint32_t riffSize = ReadLe32(file.data() + 4);
-    if (riffSize < 4 || riffSize > file.size() - 8) return BASS_ERROR_FILEFORM;
+    // FluidSynth refuses a file longer or shorter than its RIFF chunk.
+    if (ReadLe32(file.data() + 4) != file.size() - 8) return BASS_ERROR_FILEFORM;
 
-    std::vector<Chunk> top;
-    if (!ReadChunks(file, 12, 8 + static_cast<size_t>(riffSize), top)) return BASS_ERROR_FILEFORM;
-    const Chunk* info = nullptr;
-    const Chunk* sdta = nullptr;
-    const Chunk* pdta = nullptr;
-    for (const Chunk& c : top) {
-        const Chunk** slot = nullptr;
-        if (c.Is("LIST") && c.body.size >= 4) {
-            const uint8_t* form = &file[c.body.offset];
-            if (std::memcmp(form, "INFO", 4) == 0) slot = &info;
-            if (std::memcmp(form, "sdta", 4) == 0) slot = &sdta;
-            if (std::memcmp(form, "pdta", 4) == 0) slot = &pdta;
-        }
-        if (!slot) {
-            layout.others.push_back(c.whole);
-            continue;
-        }
-        if (*slot) return BASS_ERROR_FILEFORM;  // a second copy of a list
-        *slot = &c;
-    }
-    if (!info || !sdta || !pdta) return BASS_ERROR_FILEFORM;
-    layout.info = info->whole;
-    layout.pdta = pdta->whole;
-    if (!ParseInfo(file, *info, layout) || !ParseSamples(file, *sdta, layout) || !ParseHydra(file, *pdta, layout))
+    // The three lists in their order, one straight after the other, as
+    // FluidSynth reads them; chunks after them are kept but not looked into.
+    Chunk info, sdta, pdta;
+    const size_t end = file.size();
+    if (!ReadList(file, 12, end, "INFO", info) || !ReadList(file, info.whole.End(), end, "sdta", sdta) ||
+        !ReadList(file, sdta.whole.End(), end, "pdta", pdta))
+        return BASS_ERROR_FILEFORM;
+    std::vector<Chunk> others;
+    if (!ReadChunks(file, pdta.whole.End(), end, others)) return BASS_ERROR_FILEFORM;
+    for (const Chunk& c : others) layout.others.push_back(c.whole);
+    layout.info = info.whole;
+    layout.pdta = pdta.whole;
+    if (!ParseInfo(file, info, layout) || !ParseSamples(file, sdta, layout) || !ParseHydra(file, pdta, layout))
         return BASS_ERROR_FILEFORM;
     return BASS_OK;
 }

@@ -1,7 +1,10 @@
 // Where the parts of a SoundFont 2/3 file lie, checked against the bytes
-// present: the three top-level lists, the version, the sample chunk and the
-// sample headers. Chunk sizes are taken as written (no RIFF padding), as
-// FluidSynth reads them; only a zero pad byte after an odd chunk is skipped.
+// present and the way FluidSynth reads them: a RIFF chunk spanning the file,
+// the INFO, sdta and pdta lists in this order with nothing between them, the
+// version, the sample chunk, the preset, instrument and sample tables
+// (soundfont_hydra.h) and the sample ranges. Chunk sizes are taken as
+// written (no RIFF padding), as FluidSynth reads them; only after the three
+// lists is a zero pad byte after an odd chunk skipped.
 #pragma once
 
 #include <cstddef>

@@ -249,6 +249,157 @@ TEST(MidiFileFormats, TrackWithoutEndOfTrackEndsWithItsChunk) {
     }
 }
 
+// ---- tracks cut off inside an event ----
+
+using TempoList = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// Complete events a cut leaves in place: a tempo and a note at tick 0, a
+// second tempo and the note's end (note-on, velocity 0) at tick 96.
+const Bytes kPlayed = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100,
+                       0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x90, 60, 0};
+const std::vector<Ev> kPlayedEvents = {
+    {0, 0xFF, 0x51, 0, 0}, {0, 0x90, 60, 100, 0}, {96, 0xFF, 0x51, 0, 0}, {96, 0x90, 60, 0, 0}};
+const TempoList kPlayedTempos = {{0, 500000}, {96, 250000}};
+
+struct CutCase {
+    std::string name;
+    Bytes file;
+    std::vector<Ev> events;
+    uint32_t endTick;
+    TempoList tempos;
+};
+
+std::vector<CutCase> CutTracks() {
+    // Each piece is a last event cut off 48 ticks after kPlayed.
+    const struct {
+        const char* name;
+        Bytes piece;
+    } pieces[] = {
+        {"dangling delta", {0x30}},
+        {"delta cut inside", {0x81}},
+        {"note missing its last byte", {0x30, 0x90, 62}},
+        {"note missing both data bytes", {0x30, 0x91}},
+        {"running status event cut short", {0x30, 62}},
+        {"program change missing its data", {0x30, 0xC0}},
+        {"meta missing its type", {0x30, 0xFF}},
+        {"meta length cut inside", {0x30, 0xFF, 0x01, 0x81}},
+        {"tempo missing its last byte", {0x30, 0xFF, 0x51, 0x03, 0x07, 0xA1}},
+        {"End of Track missing its length", {0x30, 0xFF, 0x2F}},
+        {"text whose length runs past the track, over an End of Track",
+         {0x30, 0xFF, 0x01, 0x20, 'a', 'b', 0x00, 0xFF, 0x2F, 0x00}},
+        {"sysex whose length runs past the track", {0x30, 0xF0, 0x7F, 0x01, 0xF7}},
+        {"escape whose length runs past the track", {0x30, 0xF7, 0x10, 0x01}},
+    };
+    std::vector<CutCase> out;
+    for (const auto& p : pieces) out.push_back({p.name, Smf(Cat({kPlayed, p.piece})), kPlayedEvents, 96, kPlayedTempos});
+
+    const Bytes cutNote = Cat({kPlayed, {0x30, 0x90, 62}});
+    const Bytes otherTrack = {0x10, 0x91, 64, 100, 0x00, 0xFF, 0x2F, 0x00};
+    out.push_back({"track chunk claiming more than the file holds",
+                   Cat({Header(0, 1, 96), ChunkClaiming("MTrk", uint32_t(cutNote.size() + 100), cutNote)}),
+                   kPlayedEvents, 96, kPlayedTempos});
+    out.push_back({"track chunk length near 4 GiB, the track ended",
+                   Cat({Header(0, 1, 96), ChunkClaiming("MTrk", 0xFFFFFFF0, Cat({kPlayed, kEndAfter10}))}),
+                   kPlayedEvents, 106, kPlayedTempos});
+    out.push_back({"the last track of format 1 cut by the file's end",
+                   Cat({Header(1, 2, 96), Track(otherTrack), ChunkClaiming("MTrk", 1000, cutNote)}),
+                   {{0, 0xFF, 0x51, 0, 1}, {0, 0x90, 60, 100, 1}, {16, 0x91, 64, 100, 0}, {96, 0xFF, 0x51, 0, 1},
+                    {96, 0x90, 60, 0, 1}},
+                   96, kPlayedTempos});
+    out.push_back({"a text running past its track leaves the next chunk alone",
+                   Cat({Header(1, 2, 96), Track(Cat({kPlayed, {0x30, 0xFF, 0x01, 0x08}})), Track(otherTrack)}),
+                   {{0, 0xFF, 0x51, 0, 0}, {0, 0x90, 60, 100, 0}, {16, 0x91, 64, 100, 1}, {96, 0xFF, 0x51, 0, 0},
+                    {96, 0x90, 60, 0, 0}},
+                   96, kPlayedTempos});
+    out.push_back({"format 2: the next track starts at the last complete event",
+                   Cat({Header(2, 2, 96), Track(Cat({kPlayed, {0x30, 0x91}})), Track(otherTrack)}),
+                   {{0, 0xFF, 0x51, 0, 0}, {0, 0x90, 60, 100, 0}, {96, 0xFF, 0x51, 0, 0}, {96, 0x90, 60, 0, 0},
+                    {112, 0x91, 64, 100, 1}},
+                   112, kPlayedTempos});
+    out.push_back({"RMID whose data chunk runs past the file",
+                   Cat({Str("RIFF"), LE32(100), Str("RMID"), Str("data"), LE32(1000), Smf(cutNote)}), kPlayedEvents, 96,
+                   kPlayedTempos});
+
+    // Sixteen notes each the longest delta apart reach 0xFFFFFFF0; a cut
+    // event beyond 32 bits is not kept, so it cannot make the song too long.
+    std::vector<Ev> longEvents;
+    for (uint32_t i = 1; i <= 16; ++i) longEvents.push_back({i * 0x0FFFFFFF, 0x90, 60, 0, 0});
+    out.push_back({"a cut event beyond 32 bits of ticks",
+                   Smf(Cat({Repeat(Cat({kLongestDelta, {0x90, 60, 0}}), 16), kLongestDelta, {0x90, 60}})), longEvents,
+                   16u * 0x0FFFFFFF, {}});
+    return out;
+}
+
+TEST(MidiFileCutOff, TrackCutInsideItsLastEventEndsAtTheLastCompleteEvent) {
+    for (const CutCase& c : CutTracks()) {
+        SCOPED_TRACE(c.name);
+        const MidiSong song = ReadOk(c.file);
+        EXPECT_EQ(Events(song), c.events);
+        EXPECT_EQ(song.endTick, c.endTick);
+        EXPECT_EQ(Tempos(song), c.tempos);
+        MidiSong timing;
+        ASSERT_EQ(ReadMidiTiming(c.file.data(), c.file.size(), timing), MidiReadResult::Ok);
+        EXPECT_EQ(timing.endTick, c.endTick);
+        EXPECT_EQ(Tempos(timing), c.tempos);
+    }
+}
+
+// A song cut at every byte: once the header and the track's chunk header
+// are there, it reads as the events complete before the cut, in order,
+// and ends at the last of them; before that, or with no complete event, it
+// is refused.
+TEST(MidiFileCutOff, ASongCutAtEveryByteKeepsTheEventsCompleteBeforeTheCut) {
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running status" : "full status");
+        MidiFile file(0, 96);
+        file.AddTrack()
+            .UseRunningStatus(running)
+            .TrackName("Cut")
+            .Tempo(500000)
+            .Note(0, 60, 100, 48)
+            .Note(0, 64, 90, 200)
+            .At(60)
+            .Sysex({0x7E, 0x7F, 0x09, 0x01, 0xF7})
+            .Program(1, 5)
+            .PitchBend(1, 9000)
+            .At(300)
+            .Tempo(400000)
+            .Note(1, 67, 80, 2000)
+            .At(3000)
+            .EndOfTrack();
+        const Bytes whole = file.Build();
+        const MidiSong full = ReadOk(whole);
+        constexpr size_t kFirstEvent = 14 + 8;  // after the header and the track's chunk header
+        for (size_t size = 0; size < whole.size(); ++size) {
+            SCOPED_TRACE(size);
+            const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(size));
+            MidiSong song;
+            const MidiReadResult result = Read(cut, song);
+            if (size < kFirstEvent || song.events.empty()) {
+                EXPECT_STREQ(Name(result), size < 4 ? "NotMidi" : "Damaged");
+                continue;
+            }
+            ASSERT_STREQ(Name(result), "Ok");
+            const std::vector<Ev> all = Events(full);
+            ASSERT_LE(song.events.size(), all.size());
+            ASSERT_LE(song.payload.size(), full.payload.size());
+            EXPECT_EQ(Events(song), std::vector<Ev>(all.begin(), all.begin() + ptrdiff_t(song.events.size())));
+            EXPECT_EQ(song.endTick, song.events.back().tick);
+            EXPECT_EQ(song.payload, Bytes(full.payload.begin(), full.payload.begin() + ptrdiff_t(song.payload.size())));
+            const TempoList tempos = Tempos(song), allTempos = Tempos(full);
+            ASSERT_LE(tempos.size(), allTempos.size());
+            EXPECT_EQ(tempos, TempoList(allTempos.begin(), allTempos.begin() + ptrdiff_t(tempos.size())));
+            const auto isTempo = [](const MidiEvent& e) { return e.status == 0xFF && e.data1 == 0x51; };
+            EXPECT_EQ(size_t(std::count_if(song.events.begin(), song.events.end(), isTempo)), tempos.size());
+        }
+        // Every event was kept by some cut: none of them was lost to one.
+        MidiSong almost;
+        ASSERT_EQ(Read(Bytes(whole.begin(), whole.end() - 1), almost), MidiReadResult::Ok);
+        EXPECT_EQ(Events(almost), Events(full));
+        EXPECT_EQ(almost.endTick, full.events.back().tick);
+    }
+}
+
 // Every variant reads as one note-on at tick 0 and ends at tick 10.
 TEST(MidiFileFormats, SkipsWhatDoesNotBelongToTheSong) {
     const Bytes track = Track(Cat({kNote, kEndAfter10}));
@@ -535,25 +686,20 @@ std::vector<InputCase> BadInputs() {
         {"fewer tracks than announced, the rest unknown chunks",
          Cat({Header(1, 2, 96), goodTrack, Chunk("XFIH", {1, 2})}), R::Damaged},
         {"track chunk of length 0", Cat({Header(0, 1, 96), Track({})}), R::Empty},
-        {"track chunk beyond the file", Cat({Header(0, 1, 96), ChunkClaiming("MTrk", 100, Cat({kNote, kEnd}))}),
-         R::Damaged},
-        {"track chunk length near 4 GiB",
-         Cat({Header(0, 1, 96), ChunkClaiming("MTrk", 0xFFFFFFF0, Cat({kNote, kEnd}))}), R::Damaged},
         {"unknown chunk beyond the file",
          Cat({Header(1, 2, 96), goodTrack, ChunkClaiming("XFIH", 1000, {1, 2, 3, 4}), goodTrack}), R::Damaged},
         {"chunk header cut short", Cat({Header(0, 1, 96), Str("MTrk"), {0, 0}}), R::Damaged},
-        {"End of Track without its length", Smf(Cat({kNote, {0x00, 0xFF, 0x2F}})), R::Damaged},
-        {"note cut short", Smf({0x00, 0x90, 60}), R::Damaged},
+        {"note cut short, nothing before it", Smf({0x00, 0x90, 60}), R::Damaged},
+        {"a track chunk of nothing, cut by the file's end", Cat({Header(0, 1, 96), Str("MTrk"), BE32(10)}), R::Damaged},
+        {"a track cut by the file's end, another announced", Cat({Header(1, 2, 96), ChunkClaiming("MTrk", 100, kNote)}),
+         R::Damaged},
+        {"a data byte with the high bit set in a cut event", Smf(Cat({kNote, {0x00, 0x90, 0x90}})), R::Damaged},
         {"delta of five bytes", Smf(Cat({{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}, kEnd})), R::Damaged},
-        {"delta cut short", Smf(Cat({kNote, {0x81}})), R::Damaged},
-        {"delta at the chunk's end", Smf(Cat({kNote, {0x00}})), R::Damaged},
-        {"meta type cut short", Smf(Cat({kNote, {0x00, 0xFF}})), R::Damaged},
-        {"meta length beyond its track", Smf(Cat({{0x00, 0xFF, 0x01, 0x20, 'a', 'b'}, kEnd})), R::Damaged},
+        {"meta length beyond its track, nothing before it", Smf(Cat({{0x00, 0xFF, 0x01, 0x20, 'a', 'b'}, kEnd})),
+         R::Damaged},
         {"meta length of five bytes", Smf(Cat({{0x00, 0xFF, 0x01, 0x81, 0x80, 0x80, 0x80, 0x00}, kEnd})), R::Damaged},
-        {"meta length beyond its track but within the file",
-         Cat({Header(1, 2, 96), Track({0x00, 0xFF, 0x01, 0x08}), goodTrack}), R::Damaged},
-        {"sysex length beyond its track", Smf(Cat({{0x00, 0xF0, 0x7F, 0x01, 0xF7}, kEnd})), R::Damaged},
-        {"escape length beyond its track", Smf(Cat({{0x00, 0xF7, 0x10, 0x01, 0x02}, kEnd})), R::Damaged},
+        {"sysex length beyond its track, nothing before it", Smf(Cat({{0x00, 0xF0, 0x7F, 0x01, 0xF7}, kEnd})),
+         R::Damaged},
         {"data byte with no running status", Smf(Cat({{0x00, 60, 100}, kEnd})), R::Damaged},
         {"data byte with the high bit set", Smf(Cat({{0x00, 0x90, 0x90, 100}, kEnd})), R::Damaged},
         {"second data byte with the high bit set", Smf(Cat({{0x00, 0x90, 60, 0xFF}, kEnd})), R::Damaged},
@@ -567,9 +713,6 @@ std::vector<InputCase> BadInputs() {
         {"RMID without data chunk", Rmid({RiffChunk("LIST", Str("INFO"))}), R::Damaged},
         {"RMID data chunk holding no MIDI file", Rmid({RiffChunk("data", Str("RIFF....WAVE"))}), R::Damaged},
         {"RMID empty data chunk", Rmid({RiffChunk("data", {})}), R::Damaged},
-        {"RMID data chunk beyond the file",
-         Cat({Str("RIFF"), LE32(100), Str("RMID"), Str("data"), LE32(uint32_t(goodSmf.size() + 10)), goodSmf}),
-         R::Damaged},
         {"RMID chunk before the data beyond the file",
          Cat({Str("RIFF"), LE32(100), Str("RMID"), Str("LIST"), LE32(500), RiffChunk("data", goodSmf)}), R::Damaged},
         {"RMID holding a damaged song", Rmid({RiffChunk("data", Smf({0x00, 0x90, 60}))}), R::Damaged},
@@ -659,6 +802,7 @@ std::vector<InputCase> GoodInputs() {
 TEST(MidiFileTiming, AgreesWithTheFullReader) {
     std::vector<InputCase> inputs = GoodInputs();
     for (InputCase& c : BadInputs()) inputs.push_back(std::move(c));
+    for (CutCase& c : CutTracks()) inputs.push_back({c.name, std::move(c.file), MidiReadResult::Ok});
     for (const InputCase& c : inputs) {
         SCOPED_TRACE(c.name);
         MidiSong full, timing;

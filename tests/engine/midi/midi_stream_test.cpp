@@ -190,12 +190,16 @@ TEST_F(MidiStreamTest, BadFilesGiveNoHandleAndAReason) {
         int error;
     };
     MidiFile good = OneNote(1, 480, 480);
-    auto truncated = good.Build();
-    truncated.resize(truncated.size() - 5);
+    const auto whole = good.Build();
+    // A file cut short plays up to the cut; cut in its header, or before its
+    // first event is complete, it has nothing to play.
+    const std::vector<uint8_t> cutInHeader(whole.begin(), whole.begin() + 10);
+    const std::vector<uint8_t> cutInFirstEvent(whole.begin(), whole.begin() + 14 + 8 + 2);
     const Case cases[] = {
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, BASS_ERROR_FILEFORM},
         {"empty", {}, BASS_ERROR_FILEFORM},
-        {"truncated", truncated, BASS_ERROR_FILEFORM},
+        {"cut in its header", cutInHeader, BASS_ERROR_FILEFORM},
+        {"cut in its first event", cutInFirstEvent, BASS_ERROR_FILEFORM},
     };
     for (const Case& c : cases) {
         testsupport::WriteBytes(Path(c.name), c.bytes);
@@ -210,20 +214,32 @@ TEST_F(MidiStreamTest, BadFilesGiveNoHandleAndAReason) {
 
 // Written without End of Track: A4 for one second (division 480, 120 bpm),
 // then a second of silence up to the last event.
-TEST_F(MidiStreamTest, TrackWithoutEndOfTrackPlaysToItsLastEvent) {
-    const std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                       'M', 'T', 'r', 'k', 0, 0, 0, 14,
-                                       0x00, 0x90, 69, 100, 0x87, 0x40, 0x80, 69, 0, 0x87, 0x40, 0xB0, 7, 100};
-    ASSERT_EQ(file.size(), 22u + 14u);
-    testsupport::WriteBytes(Path("unended.mid"), file);
-    const uint32_t stream = OpenDecoding(Path("unended.mid"));
-    ASSERT_NE(stream, 0u);
-    EXPECT_EQ(BASS_ChannelGetLength(stream), 2u * kBytesPerSecond);
-    const auto audio = RenderAll(stream);
-    EXPECT_NEAR(Seconds(audio), 2.0, 2.0 / kRate);
-    float peak = 0;
-    for (float v : Left(audio, 0, kRate / 2)) peak = std::max(peak, std::abs(v));
-    EXPECT_GT(peak, 0.01f);  // the note sounds
+// A track without its End of Track, or one whose file was cut short inside
+// an event (the chunk then claims more bytes than there are), plays up to
+// its last complete event.
+TEST_F(MidiStreamTest, TrackWithoutEndOfTrackOrCutShortPlaysToItsLastCompleteEvent) {
+    const std::vector<uint8_t> header = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+    const std::vector<uint8_t> events = {0x00, 0x90, 69, 100, 0x87, 0x40, 0x80, 69, 0, 0x87, 0x40, 0xB0, 7, 100};
+    std::vector<uint8_t> unended = header;
+    unended.insert(unended.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 14});
+    unended.insert(unended.end(), events.begin(), events.end());
+    std::vector<uint8_t> cut = header;
+    cut.insert(cut.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 100});
+    cut.insert(cut.end(), events.begin(), events.end());
+    cut.insert(cut.end(), {0x87, 0x40, 0xB0, 10});  // a controller missing its value, a second later
+    for (const auto& [name, file] : {std::pair{"unended.mid", unended}, std::pair{"cut.mid", cut}}) {
+        SCOPED_TRACE(name);
+        testsupport::WriteBytes(Path(name), file);
+        const uint32_t stream = OpenDecoding(Path(name));
+        ASSERT_NE(stream, 0u);
+        EXPECT_EQ(BASS_ChannelGetLength(stream), 2u * kBytesPerSecond);
+        const auto audio = RenderAll(stream);
+        EXPECT_NEAR(Seconds(audio), 2.0, 2.0 / kRate);
+        float peak = 0;
+        for (float v : Left(audio, 0, kRate / 2)) peak = std::max(peak, std::abs(v));
+        EXPECT_GT(peak, 0.01f);  // the note sounds
+        ASSERT_TRUE(BASS_StreamFree(stream));
+    }
 }
 
 TEST_F(MidiStreamTest, CallsOnFreedOrUnknownHandlesFailQuietly) {
