@@ -15,7 +15,7 @@
 #include "player/instrument_preload.h"
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
+    : QMainWindow(parent) {
     setupUi(this);
     // The links sit at the right of the page tabs.
     PageControl1->setCornerWidget(Panel5, Qt::TopRightCorner);

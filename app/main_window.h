@@ -5,11 +5,11 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QTemporaryDir>
 #include <exception>
 #include <memory>
 
 #include "app/widgets/open_dialog.h"
+#include "app/work_folder.h"
 #include "ui_main_window.h"
 
 class InstrumentPreload;
@@ -184,7 +184,7 @@ private:
     QLabel* statusPanels_[3] = {};
     // Private to this running program, removed when it ends: the program's
     // own folder may be read-only, or shared by several users.
-    QTemporaryDir workFolder_;
+    WorkFolder workFolder_;
     bool converting_ = false;  // ConvertFile is running
     bool builtInFontPending_ = false;  // gm.snd is to be unpacked after the window shows
     // Stopped before the engine is; made at the first selection.
