@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "app/work_folder.h"
 #include "engine/engine_loader.h"
 #include "ui/help/html_help_unit.h"
 
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     });
     // Listening before the windows exist: a second copy started meanwhile waits in the queue.
     FileHandOverServer handOver(handOverSocket);
+
+    // What runs killed or crashed left in the temporary folder goes before
+    // this run makes its own working folder.
+    RemoveEndedWorkFolders();
 
     // Help is ready before the first window and taken down after the last.
     HtmlHelpUnit helpUnit;

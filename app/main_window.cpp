@@ -17,7 +17,7 @@
 #include "player/instrument_preload.h"
 
 TForm1::TForm1(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), programFolder_(programFolder), workFolder_(QDir::tempPath() + QStringLiteral("/tonvale-XXXXXX")) {
+    : QMainWindow(parent), programFolder_(programFolder) {
     setupUi(this);
     // The links sit at the right of the page tabs.
     PageControl1->setCornerWidget(Panel5, Qt::TopRightCorner);

@@ -5,12 +5,12 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QTemporaryDir>
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "app/widgets/open_dialog.h"
+#include "app/work_folder.h"
 #include "ui_main_window.h"
 
 class ConversionRunner;
@@ -197,7 +197,7 @@ private:
     // Private to this running program, removed when it ends: the program's
     // own folder may be read-only, or shared by several users.
     QString programFolder_;
-    QTemporaryDir workFolder_;
+    WorkFolder workFolder_;
     ConversionRunner* conversion_;
     ConversionDone conversionDone_;
     bool closeAfterConversion_ = false;  // the window's close waits for the conversion to end

@@ -36,7 +36,7 @@ bool BASS_StreamFree(uint32_t handle) {
     channel->state = PlayState::Stopped;
     // An encoder still attached was not stopped by whoever reads the
     // channel, so its output is not the whole stream: it is dropped now (no
-    // encoder process or temporary file outlives the handle), and a file
+    // encoder process or unfinished file outlives the handle), and a file
     // that was at its destination stays.
     AbandonEncoder(*channel);
     return Succeed(true);

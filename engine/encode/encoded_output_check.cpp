@@ -1,8 +1,10 @@
 #include "encode/encoded_output_check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 
 namespace engine {
 
@@ -27,12 +29,11 @@ bool StartsAsOgg(const unsigned char* b) { return b[0] == 'O' && b[1] == 'g' && 
 
 }  // namespace
 
-std::string EncodedOutputProblem(const std::string& path, const std::string& destination) {
+std::string EncodedOutputProblem(int fd, const std::string& destination) {
     unsigned char start[4] = {};
-    std::ifstream file(path, std::ios::binary);
-    file.read(reinterpret_cast<char*>(start), sizeof start);
-    const std::streamsize got = file.gcount();
-    if (got == 0) return "wrote nothing";
+    ssize_t got;
+    while ((got = pread(fd, start, sizeof start, 0)) < 0 && errno == EINTR) {}
+    if (got <= 0) return "wrote nothing";
     const std::string extension = LowerExtension(destination);
     if (extension == "mp3" && (got < 3 || !StartsAsMp3(start))) return "wrote something that is not an MP3 file";
     if (extension == "ogg" && (got < 4 || !StartsAsOgg(start))) return "wrote something that is not an Ogg file";

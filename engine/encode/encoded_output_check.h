@@ -7,9 +7,9 @@
 
 namespace engine {
 
-// Why the finished output at `path` cannot be the file `destination`'s
-// extension promises: empty, or (for .mp3 and .ogg) not starting as such a
-// file does. Empty when nothing is wrong.
-std::string EncodedOutputProblem(const std::string& path, const std::string& destination);
+// Why the finished output in the open file `fd` cannot be the file
+// `destination`'s extension promises: empty, or (for .mp3 and .ogg) not
+// starting as such a file does. Empty when nothing is wrong.
+std::string EncodedOutputProblem(int fd, const std::string& destination);
 
 }  // namespace engine

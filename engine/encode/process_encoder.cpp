@@ -39,6 +39,10 @@ constexpr auto kWriteWait = std::chrono::milliseconds(100);
 constexpr auto kCutGrace = std::chrono::seconds(2);
 // Between asking the process to end and killing it.
 constexpr auto kTerminateGrace = std::chrono::milliseconds(500);
+// The encoder's output file: this descriptor in the encoder, and the
+// argument that names it there in place of the destination's path.
+constexpr int kOutputDescriptor = 3;
+constexpr char kOutputArgument[] = "/dev/fd/3";
 std::atomic<int64_t> patienceMs{30000};
 
 std::chrono::milliseconds Patience() { return std::chrono::milliseconds(patienceMs.load()); }
@@ -103,11 +107,11 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
             return BASS_ERROR_CREATE;
         }
         output = std::make_unique<ReplacingFile>(outputPath);
-        if (!output->Reserve()) {
-            errorText = "cannot create a file beside " + outputPath;
+        if (!output->Open()) {
+            errorText = "cannot create a file beside " + outputPath + ": " + std::strerror(errno);
             return BASS_ERROR_CREATE;
         }
-        *named = output->TemporaryPath();
+        *named = kOutputArgument;
     }
     std::vector<char*> argv;
     for (std::string& a : *arguments) argv.push_back(a.data());
@@ -135,6 +139,20 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    // The output file, at the number its argument names. Handed over from a
+    // copy above the numbers set before, so that no step undoes another.
+    int handedOutput = -1;
+    if (output) {
+        handedOutput = fcntl(output->Descriptor(), F_DUPFD_CLOEXEC, kOutputDescriptor + 1);
+        if (handedOutput < 0) {
+            errorText = std::string("cannot hand the output file on: ") + std::strerror(errno);
+            posix_spawn_file_actions_destroy(&actions);
+            CloseBoth(input);
+            CloseBoth(errors);
+            return BASS_ERROR_ENCODER;
+        }
+        posix_spawn_file_actions_adddup2(&actions, handedOutput, kOutputDescriptor);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t noSignals;
@@ -156,6 +174,7 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
     posix_spawnattr_destroy(&attributes);
     close(input[0]);
     close(errors[1]);
+    if (handedOutput >= 0) close(handedOutput);
     if (spawnError != 0) {
         close(input[1]);
         close(errors[0]);
@@ -165,6 +184,7 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
 
     encoder.reset(new ProcessEncoder(arguments->front(), pid, input[1], errors[0]));
     encoder->output_ = std::move(output);
+    encoder->outputPath_ = outputPath;
     const auto header = StreamWavHeader(rate, channels);
     encoder->Write(header.data(), uint32_t(header.size()));
     return BASS_OK;
@@ -314,7 +334,7 @@ int ProcessEncoder::Finish(bool wholeStream) {
         Fail(BASS_ERROR_ENCODER, ending);
     }
     if (output_ && failure_ == 0) {
-        const std::string problem = EncodedOutputProblem(output_->TemporaryPath(), output_->TargetPath());
+        const std::string problem = EncodedOutputProblem(output_->Descriptor(), output_->TargetPath());
         if (!problem.empty()) Fail(BASS_ERROR_ENCODER, program_ + " " + problem);
     }
     if (output_ && failure_ == 0 && !output_->Commit())
@@ -335,7 +355,14 @@ void ProcessEncoder::Abandon() {
 std::string ProcessEncoder::ErrorText() const {
     if (reason_.empty()) return {};
     std::lock_guard lock(errorOutputMutex_);
-    return errorOutput_.empty() ? reason_ : reason_ + ":\n" + errorOutput_;
+    if (errorOutput_.empty()) return reason_;
+    std::string said = errorOutput_;
+    // The encoder names its output by the descriptor it was given; the user knows it by its path.
+    if (!outputPath_.empty())
+        for (size_t at = said.find(kOutputArgument); at != std::string::npos;
+             at = said.find(kOutputArgument, at + outputPath_.size()))
+            said.replace(at, std::strlen(kOutputArgument), outputPath_);
+    return reason_ + ":\n" + said;
 }
 
 }  // namespace engine

@@ -14,11 +14,16 @@
 // changed. The encoder itself starts with SIGPIPE at its default.
 //
 // The encoder writes its output file itself. When the caller names that file
-// (outputPath), the argument equal to it is replaced by a temporary name
-// beside it, which Finish renames over outputPath only when the encoder ended
-// successfully and left a file that starts as its format does; otherwise it
-// is removed. So a half-written, empty or failed output never appears under
-// the final name, and an existing file there survives.
+// (outputPath), the encoder writes a file with no name beside it instead
+// (util/replacing_file.h), handed to it as descriptor 3: the argument equal
+// to outputPath becomes /dev/fd/3 in the encoder's argument vector only (the
+// command line the caller shows is its own). The file is seekable, so lame
+// completes its Xing/Info tag at the start as with a named file. Finish
+// gives it outputPath's name only when the encoder ended successfully and
+// left a file that starts as its format does; otherwise it goes with no
+// trace. So a half-written, empty or failed output never appears under the
+// final name, an existing file there survives, and a program killed
+// mid-song leaves nothing.
 //
 // An encoder that hangs must not hang the program: writes never wait more
 // than a moment (what the encoder has not taken yet is kept and sent with the
@@ -90,6 +95,7 @@ private:
     void CollectErrorOutput();
 
     std::unique_ptr<ReplacingFile> output_;  // the named output, when there is one
+    std::string outputPath_;                  // its path as the caller gave it
     std::string program_;
     pid_t pid_;
     int input_;   // write end of the encoder's standard input

@@ -61,7 +61,7 @@ int WavFileEncoder::Write(const void* data, uint32_t bytes) {
 int WavFileEncoder::Finish(bool /*wholeStream*/) {
     if (finished_) return failure_;
     finished_ = true;
-    if (failure_) return failure_;  // the temporary file goes with file_
+    if (failure_) return failure_;  // the unfinished file goes with file_
     errno = 0;
     const auto header = FileWavHeader(rate_, channels_, dataBytes_, sizeLimit_);
     const bool padded = (dataBytes_ & 1) == 0 || file_.WriteZeros(1);

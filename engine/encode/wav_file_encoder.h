@@ -1,8 +1,8 @@
 // Writes a channel's blocks as a 16-bit PCM WAV file. The file is written
-// under a temporary name and takes its final name only when Finish has
-// completed its header, so the destination holds either its old content or
-// the whole new file. Data beyond what a RIFF header can count makes the
-// file RF64.
+// with no name (util/replacing_file.h) and takes its final name only when
+// Finish has completed its header, so the destination holds either its old
+// content or the whole new file. Data beyond what a RIFF header can count
+// makes the file RF64.
 #pragma once
 
 #include <cstdint>

@@ -225,7 +225,7 @@ int WmaFileEncoder::Finish() {
         avio_flush(format_->pb);
         if (format_->pb->error < 0) error = BASS_ERROR_WRITE;
     }
-    if (!error && !CloseOutput()) error = BASS_ERROR_WRITE;
+    FreeOutputContext();
     if (!error && !output_.Commit()) error = BASS_ERROR_CREATE;
     if (error) {
         Failed(error);
@@ -239,17 +239,16 @@ int WmaFileEncoder::Failed(int code) {
     return failure_;
 }
 
-bool WmaFileEncoder::CloseOutput() {
+void WmaFileEncoder::FreeOutputContext() {
     if (format_ && format_->pb) {
         av_freep(&format_->pb->buffer);
         avio_context_free(&format_->pb);
     }
     fd_ = -1;
-    return output_.Close();
 }
 
 void WmaFileEncoder::Discard() {
-    CloseOutput();
+    FreeOutputContext();
     output_.Discard();
 }
 

@@ -1,8 +1,9 @@
 // Encodes 16-bit interleaved PCM as Windows Media Audio 2 in an ASF file,
-// through FFmpeg. The file is written under a temporary name beside the
-// destination and takes its name only when Finish has completed it, so the
-// destination holds either its old content or the whole new file. Built into
-// the WMA module only (encode/wma_writer.h).
+// through FFmpeg. The file is written with no name beside the destination
+// (util/replacing_file.h; the muxer seeks in it to complete the header) and
+// takes its name only when Finish has completed it, so the destination holds
+// either its old content or the whole new file. Built into the WMA module
+// only (encode/wma_writer.h).
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ public:
     // format FFmpeg's encoder accepts (encode/wma_rates.h lists them).
     static int Open(const std::string& path, uint32_t rate, uint32_t channels, uint32_t bitrate,
                     std::unique_ptr<WmaFileEncoder>& encoder);
-    // Discards the temporary file unless Finish completed it.
+    // Drops the file unless Finish completed it.
     ~WmaFileEncoder() override;
     WmaFileEncoder(const WmaFileEncoder&) = delete;
     WmaFileEncoder& operator=(const WmaFileEncoder&) = delete;
@@ -43,7 +44,7 @@ private:
     int EncodeSilentFrame();
     int WritePackets();
     int Failed(int code);
-    bool CloseOutput();
+    void FreeOutputContext();
     void Discard();
 
     ReplacingFile output_;

@@ -1,13 +1,18 @@
 #include "util/replacing_file.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <filesystem>
-#include <random>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <system_error>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <random>
+
+#include "util/partial_file_name.h"
+#include "util/process_identity.h"
+#include "util/stale_partial_files.h"
 
 namespace engine {
 
@@ -44,49 +49,81 @@ std::string ReplacedFilePath(const std::string& path) {
 
 namespace {
 
-// The temporary file's name beside `target`: "<name>.<random>.part", cut so
-// that it is never longer than the target's own name when that would pass
-// the file system's limit. Cuts fall between UTF-8 characters.
-std::string TemporaryName(const std::string& target, unsigned random) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08x.part", random);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t nameLength = target.size() - nameStart;
-    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (limit <= 0) limit = NAME_MAX;
-    const size_t suffixLength = std::strlen(suffix);
-    if (nameLength + suffixLength <= size_t(limit) || nameLength <= suffixLength) return target + suffix;
-    size_t keep = target.size() - suffixLength;
-    while (keep > nameStart && (uint8_t(target[keep]) & 0xC0) == 0x80) --keep;
-    return target.substr(0, keep) + suffix;
+std::error_code LastError() { return std::error_code(errno ? errno : EIO, std::generic_category()); }
+
+// The longest name the folder takes.
+size_t NameMax(int folder) {
+    const long limit = fpathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? size_t(limit) : size_t(NAME_MAX);
 }
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& targetPath) : target_(ReplacedFilePath(targetPath)) {}
+ReplacingFile::ReplacingFile(const std::string& targetPath, Staging staging)
+    : target_(ReplacedFilePath(targetPath)), staging_(staging) {
+    const size_t slash = target_.rfind('/');
+    targetName_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 bool ReplacingFile::Open() {
+    Discard();
     if (!DestinationRefusal(target_).empty()) {
         errno = EINVAL;
         return false;
     }
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-        temporary_ = TemporaryName(target_, static_cast<unsigned>(random()));
-        // "x": never reuse a file someone else created under the same name;
-        // "e": no encoder process started meanwhile inherits it.
-        file_ = std::fopen(temporary_.c_str(), "wbxe");
-        if (!file_ && errno != EEXIST) break;
+    const size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+    folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return false;
+    RemoveStalePartialFiles(folder_);
+
+    int fd = -1;
+    if (staging_ == Staging::Unnamed) {
+        fd = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        // EISDIR: a kernel without O_TMPFILE; the others: a file system without it.
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            Release();
+            return false;
+        }
     }
-    if (!file_) {
-        temporary_.clear();
+    if (fd < 0) fd = OpenPartial();
+    if (fd < 0) {
+        Release();
         return false;
     }
+    // Held while the file is open: to anyone sweeping the folder, a locked
+    // partial file is in use.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    file_ = fdopen(fd, "w+b");
+    if (!file_) {
+        const int error = errno;
+        close(fd);
+        Discard();
+        errno = error;
+        return false;
+    }
+    ok_ = true;
+    error_.clear();
     return true;
+}
+
+int ReplacingFile::OpenPartial() {
+    const ProcessIdentity self = OwnIdentity();
+    const size_t nameMax = NameMax(folder_);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = PartialFileName(targetName_, self, uint32_t(random()), nameMax);
+        // Never a file someone else made under the same name, nor through a link.
+        const int fd = openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            partialName_ = name;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    return -1;
 }
 
 bool ReplacingFile::Write(const void* data, size_t size) {
@@ -115,35 +152,59 @@ bool ReplacingFile::WriteAt(uint64_t offset, const void* data, size_t size) {
     return ok_;
 }
 
-bool ReplacingFile::Reserve() {
-    if (!Open()) return false;
-    std::fclose(file_);
-    file_ = nullptr;
-    return true;
-}
-
 int ReplacingFile::Descriptor() const { return file_ ? fileno(file_) : -1; }
 
-bool ReplacingFile::Close() {
-    if (!file_) return ok_;
-    if (std::fclose(file_) != 0) ok_ = false;
-    file_ = nullptr;
-    return ok_;
+bool ReplacingFile::LinkUnderPartialName() {
+    const ProcessIdentity self = OwnIdentity();
+    const size_t nameMax = NameMax(folder_);
+    const int fd = fileno(file_);
+    const std::string byProc = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = PartialFileName(targetName_, self, uint32_t(random()), nameMax);
+        int linked = linkat(AT_FDCWD, byProc.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc, the descriptor itself: allowed to privileged processes only.
+        if (linked != 0 && errno == ENOENT) linked = linkat(fd, "", folder_, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            partialName_ = name;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    return false;
 }
 
 bool ReplacingFile::Commit() {
-    if (temporary_.empty() || !Close()) return false;
-    std::filesystem::rename(temporary_, target_, error_);
-    if (error_) return false;
-    temporary_.clear();
+    if (!file_) return false;
+    errno = 0;
+    if (!ok_ || std::fflush(file_) != 0 || (partialName_.empty() && !LinkUnderPartialName())) {
+        error_ = LastError();
+        return false;
+    }
+    // A file system that reports failed writes only at close (NFS) tells
+    // here, while the target is still untouched.
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed || renameat(folder_, partialName_.c_str(), folder_, targetName_.c_str()) != 0) {
+        error_ = LastError();
+        return false;
+    }
+    partialName_.clear();
+    Release();
     return true;
 }
 
 void ReplacingFile::Discard() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
-    temporary_.clear();
+    if (!partialName_.empty() && folder_ >= 0) unlinkat(folder_, partialName_.c_str(), 0);
+    partialName_.clear();
+    Release();
+}
+
+void ReplacingFile::Release() {
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
 }
 
 }  // namespace engine

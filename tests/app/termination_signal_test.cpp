@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT end the program as closing its window does, and stop a
-// conversion of the benchmark converter; neither leaves a file behind.
+// conversion of the benchmark converter; neither leaves a file behind. A run
+// killed outright leaves its working folder, which the next start removes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int Patience = 20000;  // ms; only a guard against hanging
 
-class TerminationSignal : public ::testing::TestWithParam<int> {
+class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(programFolder.isValid() && runtimeFolder.isValid() && temporaryFolder.isValid());
@@ -40,17 +41,17 @@ protected:
         run.start(program, arguments);
         ASSERT_TRUE(run.waitForStarted());
     }
-    // The run has made its working folder.
-    bool WaitForWorkingFolder() {
+    // The run has made its working folder; a folder in `others` is not the run's.
+    bool WaitForWorkingFolder(const QStringList& others = {}) {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < Patience && run.state() == QProcess::Running) {
-            if (!QDir(temporaryFolder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) return true;
+            for (const QString& folder : QDir(temporaryFolder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!others.contains(folder)) return true;
             QThread::msleep(20);
         }
         return false;
     }
-    void Signal() { ASSERT_EQ(::kill(pid_t(run.processId()), GetParam()), 0); }
     QStringList LeftInTemporaryFolder() const {
         return QDir(temporaryFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
@@ -58,6 +59,11 @@ protected:
     QTemporaryDir programFolder, runtimeFolder, temporaryFolder;
     QProcessEnvironment environment;
     QProcess run;
+};
+
+class TerminationSignal : public ProgramRun, public ::testing::WithParamInterface<int> {
+protected:
+    void Signal() { ASSERT_EQ(::kill(pid_t(run.processId()), GetParam()), 0); }
 };
 
 TEST_P(TerminationSignal, EndsTheProgramAsClosingItsWindowWould) {
@@ -92,6 +98,26 @@ TEST_P(TerminationSignal, StopsAConversionAndLeavesNoOutput) {
     EXPECT_TRUE(run.readAllStandardError().contains("interrupted"));
     const QStringList left = QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({QStringLiteral("long.mid"), QStringLiteral("sine.sf2")}));
+    EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
+}
+
+TEST_F(ProgramRun, NextStartRemovesTheWorkingFolderOfAKilledRun) {
+    Start(QStringLiteral(TONVALE_EXECUTABLE), {});
+    ASSERT_TRUE(WaitForWorkingFolder()) << run.readAllStandardError().toStdString();
+    const QStringList killedRuns = LeftInTemporaryFolder();
+    ASSERT_EQ(killedRuns.size(), 1);
+    run.kill();
+    ASSERT_TRUE(run.waitForFinished(Patience));
+    EXPECT_EQ(LeftInTemporaryFolder(), killedRuns) << "a killed run cannot clear up";
+
+    // The next start clears up before it makes its own folder.
+    Start(QStringLiteral(TONVALE_EXECUTABLE), {});
+    ASSERT_TRUE(WaitForWorkingFolder(killedRuns)) << run.readAllStandardError().toStdString();
+    const QStringList left = LeftInTemporaryFolder();
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_FALSE(left.contains(killedRuns.first()));
+    ASSERT_EQ(::kill(pid_t(run.processId()), SIGTERM), 0);
+    ASSERT_TRUE(run.waitForFinished(Patience));
     EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
 }
 

@@ -247,13 +247,18 @@ TEST_F(SoundFontChoice, TheLoadedStreamSwitchesSoundWithoutRestarting) {
 class ExtractRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(programFolder.isValid() && runtimeFolder.isValid());
+        ASSERT_TRUE(programFolder.isValid() && runtimeFolder.isValid() && temporaryFolder.isValid());
         program = QDir(programFolder.path()).filePath(QStringLiteral("tonvale"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TONVALE_EXECUTABLE), program));
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+        // The runs' working folders appear here, so that the tests see them go.
+        environment.insert(QStringLiteral("TMPDIR"), temporaryFolder.path());
+    }
+    QStringList LeftInTemporaryFolder() const {
+        return QDir(temporaryFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
     QString InFolder(const char* name) const { return QDir(programFolder.path()).filePath(QLatin1String(name)); }
     void Start(QProcess& run, const QStringList& arguments) {
@@ -264,7 +269,7 @@ protected:
         ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf3(InFolder("gm.dat").toStdString()));
     }
 
-    QTemporaryDir programFolder, runtimeFolder;
+    QTemporaryDir programFolder, runtimeFolder, temporaryFolder;
     QString program;
     QProcessEnvironment environment;
 };
@@ -282,6 +287,7 @@ TEST_F(ExtractRun, UnpacksGmDatIntoGmSndAndEnds) {
     EXPECT_NE(font, 0u) << "the unpacked font loads";
     BASS_MIDI_FontFree(font);
     EXPECT_EQ(QDir(programFolder.path()).entryList(QDir::Files).size(), 3) << "no temporary file left";
+    EXPECT_EQ(LeftInTemporaryFolder(), QStringList()) << "its working folder went with it";
 }
 
 TEST_F(ExtractRun, ReplacesADamagedGmSndWithoutWaitingOnABox) {
@@ -324,8 +330,10 @@ TEST_F(ExtractRun, OnlyTheExactFirstArgumentExtracts) {
         Start(run, arguments);
         // A normal start: the program opens its window and keeps running.
         EXPECT_FALSE(run.waitForFinished(1500)) << arguments.join(' ').toStdString();
-        run.kill();
-        run.waitForFinished();
+        // Ended as closing its window ends it, it leaves no working folder behind.
+        run.terminate();
+        EXPECT_TRUE(run.waitForFinished(20000));
+        EXPECT_EQ(LeftInTemporaryFolder(), QStringList()) << arguments.join(' ').toStdString();
     }
 }
 

@@ -150,10 +150,11 @@ using ENCODEPROC = void (*)(uint32_t handle, uint32_t channel, const void* buffe
 uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags, ENCODEPROC proc, void* user);
 // Like BASS_Encode_Start with flags 0, for an encoder that writes
 // `outputFile`, which its command line names as one argument: it writes to a
-// temporary file beside it instead, moved over outputFile only when the
+// file with no name beside it instead (that argument becomes /dev/fd/3 in
+// the encoder's own argument vector), given outputFile's name only when the
 // encoder ended successfully and its file is not empty (and starts as an
 // MP3 or Ogg file does, for those extensions), so a failed, half-written or
-// empty file never appears under that name.
+// empty file never appears under that name, nor anything after a crash.
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile);
 // Completes the output (handle: the channel or the encoder). False when the
 // output could not be completed; then nothing is left under its name. Before

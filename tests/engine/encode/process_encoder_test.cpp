@@ -338,8 +338,9 @@ TEST_F(ProcessEncoderTest, CallbacksAreNotTaken) {
 
 namespace {
 
-// An encoder told its output file writes a temporary file beside it, which
-// replaces the destination only when the encoder succeeded.
+// An encoder told its output file writes a file with no name beside it,
+// handed to it as a descriptor, which replaces the destination only when the
+// encoder succeeded.
 TEST_F(ProcessEncoderTest, NamedOutputAppearsOnlyWhenTheEncoderSucceeded) {
     MidiFile song = ThreeTempoSong();
     const std::string songPath = WriteSong(song);
@@ -347,17 +348,20 @@ TEST_F(ProcessEncoderTest, NamedOutputAppearsOnlyWhenTheEncoderSucceeded) {
     WriteFileBytes(out, "the user's earlier file");
 
     // Fails: the earlier file stays, nothing else is left.
-    const std::string failing = WriteScript("fails.sh", "cat > \"$1\"\nexit 1");
+    const std::string failing =
+        WriteScript("fails.sh", "echo \"cannot finish $1\" >&2\ncat > \"$1\"\nexit 1");
     uint32_t stream = OpenDecoding(songPath);
     ASSERT_NE(BASS_Encode_StartToFile(stream, (failing + " " + out).c_str(), out.c_str()), 0u);
     Pump(stream, 40000);
-    // While encoding, the output goes to a temporary file beside it.
-    const auto during = FolderEntries();
-    ASSERT_EQ(during.size(), 5u);
-    EXPECT_EQ(during[2].rfind("out.mp3.", 0), 0u) << during[2];
+    // While encoding, the output has no name: the folder is as it was.
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"fails.sh", "out.mp3", "song.mid", "test.sf2"}));
     EXPECT_EQ(ReadFileBytes(out), "the user's earlier file");
     EXPECT_FALSE(BASS_Encode_Stop(stream));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENCODER);
+    // The encoder's words name the file as the user knows it.
+    const std::string text = BASS_Encode_GetErrorText();
+    EXPECT_NE(text.find("cannot finish " + out), std::string::npos) << text;
+    EXPECT_EQ(text.find("/dev/fd/"), std::string::npos) << text;
     EXPECT_EQ(ReadFileBytes(out), "the user's earlier file");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"fails.sh", "out.mp3", "song.mid", "test.sf2"}));
 
@@ -370,6 +374,31 @@ TEST_F(ProcessEncoderTest, NamedOutputAppearsOnlyWhenTheEncoderSucceeded) {
     const auto probed = testsupport::ProbeAudioFile(out);
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->codecName, "mp3");
+}
+
+// lame completes the Info tag of its first frame (the frame count players
+// take the length from) by seeking back to the file's start when it ends:
+// the file it was handed must take that, as a named one does.
+TEST_F(ProcessEncoderTest, LameCompletesItsInfoTagInTheFileItWasHanded) {
+    MidiFile song = ThreeTempoSong();
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    const std::string out = Path("tagged.mp3");
+    ASSERT_NE(BASS_Encode_StartToFile(stream, LameCommand(out).c_str(), out.c_str()), 0u);
+    const uint64_t bytes = Pump(stream);
+    ASSERT_TRUE(BASS_Encode_Stop(stream)) << BASS_Encode_GetErrorText();
+
+    const std::string mp3 = ReadFileBytes(out);
+    // In the first frame, after its side information: "Info" for a constant bitrate.
+    const size_t tag = mp3.substr(0, 64).find("Info");
+    ASSERT_NE(tag, std::string::npos) << "no Info tag: lame could not go back to the start";
+    auto bigEndian = [&](size_t at) {
+        return uint32_t(uint8_t(mp3[at])) << 24 | uint32_t(uint8_t(mp3[at + 1])) << 16 |
+               uint32_t(uint8_t(mp3[at + 2])) << 8 | uint32_t(uint8_t(mp3[at + 3]));
+    };
+    ASSERT_TRUE(bigEndian(tag + 4) & 1) << "the tag holds no frame count";
+    const double tagSeconds = bigEndian(tag + 8) * 1152.0 / kRate;
+    // The count covers the encoder's delay and padding too: at most two frames more.
+    EXPECT_NEAR(tagSeconds, double(bytes) / kBytesPerSecond, 2 * 1152.0 / kRate);
 }
 
 TEST_F(ProcessEncoderTest, NamedOutputMustBeAnArgumentOfTheCommand) {

@@ -1,14 +1,20 @@
-// Writing through a temporary file: the target is the old file or the whole
-// new one, and no temporary file outlives the writer.
+// Writing a file that takes its target's name only when complete: the
+// target is the old file or the whole new one, and nothing else is left,
+// whether the file has no name meanwhile or a hidden partial one.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/support/scratch_folder.h"
+#include "util/partial_file_name.h"
 #include "util/replacing_file.h"
 
 namespace {
@@ -72,53 +78,139 @@ TEST(DestinationRefusal, TakesPlainFilesAndNewNamesThroughAnyLinks) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("loop a")));
 }
 
+struct StagingCase {
+    const char* name;
+    ReplacingFile::Staging staging;
+};
+
+void PrintTo(const StagingCase& c, std::ostream* os) { *os << c.name; }
+
+const StagingCase kStagings[] = {
+    {"Unnamed", ReplacingFile::Staging::Unnamed},
+    {"PartialName", ReplacingFile::Staging::PartialName},
+};
+
 // A target with old content in a folder of its own.
-class ReplacingFileTest : public ::testing::Test {
+class ReplacingFileTest : public ::testing::TestWithParam<StagingCase> {
 protected:
     void SetUp() override { WriteAll(target_, "old"); }
+    bool Unnamed() const { return GetParam().staging == ReplacingFile::Staging::Unnamed; }
+    // What the folder holds while `file` is written: the target, and the
+    // partial name when the file has one.
+    std::vector<std::string> WhileWriting(const ReplacingFile& file) const {
+        if (Unnamed()) return {"out.bin"};
+        return {file.PartialName(), "out.bin"};
+    }
 
     testsupport::ScratchFolder folder_;
     const std::string target_ = folder_.Path("out.bin");
 };
 
-TEST_F(ReplacingFileTest, CommitReplacesTheTargetWithWhatWasWritten) {
-    ReplacingFile file(target_);
+TEST_P(ReplacingFileTest, CommitReplacesTheTargetWithWhatWasWritten) {
+    ReplacingFile file(target_, GetParam().staging);
     ASSERT_TRUE(file.Open());
     ASSERT_TRUE(file.Write("new", 3));
     ASSERT_TRUE(file.WriteAt(0, "N", 1));
     EXPECT_EQ(ReadAll(target_), "old");
-    EXPECT_EQ(folder_.Entries().size(), 2u);  // the target and the temporary file
+    struct stat st {};
+    ASSERT_EQ(fstat(file.Descriptor(), &st), 0);
+    // This folder's file system has unnamed files: the test sees the unnamed case, not the fallback.
+    EXPECT_EQ(st.st_nlink, Unnamed() ? 0u : 1u);
+    EXPECT_EQ(file.PartialName().empty(), Unnamed());
+    if (!Unnamed()) {
+        const auto owner = engine::PartialFileOwner(file.PartialName());
+        ASSERT_TRUE(owner) << file.PartialName();
+        EXPECT_EQ(owner->pid, getpid());
+        EXPECT_EQ(file.PartialName().rfind(".out.bin.part-", 0), 0u) << file.PartialName();
+    }
+    EXPECT_EQ(folder_.Entries(), WhileWriting(file));
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(ReadAll(target_), "New");
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"out.bin"});
 }
 
-TEST_F(ReplacingFileTest, WritesThroughTheDescriptorAreKeptByCloseAndCommit) {
-    ReplacingFile file(target_);
+TEST_P(ReplacingFileTest, WritesThroughTheDescriptorAreKeptByCommit) {
+    ReplacingFile file(target_, GetParam().staging);
     ASSERT_TRUE(file.Open());
     ASSERT_GE(file.Descriptor(), 0);
+    EXPECT_TRUE(fcntl(file.Descriptor(), F_GETFD) & FD_CLOEXEC) << "no encoder started meanwhile may inherit it";
     ASSERT_EQ(write(file.Descriptor(), "direct", 6), 6);
-    ASSERT_TRUE(file.Close());
-    EXPECT_EQ(file.Descriptor(), -1);
     ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(file.Descriptor(), -1);
     EXPECT_EQ(ReadAll(target_), "direct");
 }
 
-TEST_F(ReplacingFileTest, DiscardOrDestructionLeavesTheOldTargetAndNoTemporaryFile) {
+TEST_P(ReplacingFileTest, DiscardOrDestructionLeavesTheOldTargetAndNothingElse) {
     {
-        ReplacingFile discarded(target_);
+        ReplacingFile discarded(target_, GetParam().staging);
         ASSERT_TRUE(discarded.Open());
         ASSERT_TRUE(discarded.Write("new", 3));
         discarded.Discard();
         EXPECT_FALSE(discarded.Commit());
     }
     {
-        ReplacingFile abandoned(target_);
+        ReplacingFile abandoned(target_, GetParam().staging);
         ASSERT_TRUE(abandoned.Open());
         ASSERT_TRUE(abandoned.Write("new", 3));
     }
     EXPECT_EQ(ReadAll(target_), "old");
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"out.bin"});
 }
+
+// The new file gets the mode any new file gets under the umask, not the
+// replaced one's: as when the file was written under a name of its own.
+TEST_P(ReplacingFileTest, NewFileHasTheModeOfAnyNewFile) {
+    ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = umask(mask);
+        ReplacingFile file(target_, GetParam().staging);
+        const bool opened = file.Open();
+        umask(previous);
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit());
+        struct stat st {};
+        ASSERT_EQ(stat(target_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+// Another writer cannot take the file's lock while it is open: to whoever
+// clears the folder of leftovers, the file is in use.
+TEST_P(ReplacingFileTest, FileIsLockedWhileOpen) {
+    ReplacingFile file(target_, GetParam().staging);
+    ASSERT_TRUE(file.Open());
+    const int other = open(("/proc/self/fd/" + std::to_string(file.Descriptor())).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(other);
+}
+
+// A writer killed mid-file leaves its partial file (where the file has a
+// name); the next writer into the folder removes it.
+TEST_P(ReplacingFileTest, OpenRemovesWhatAKilledWriterLeft) {
+    const pid_t writer = fork();
+    if (writer == 0) {
+        ReplacingFile file(target_, GetParam().staging);
+        if (file.Open() && file.Write("half", 4) && fflush(nullptr) == 0) raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer could not open its file";
+    const auto left = folder_.Entries();
+    EXPECT_EQ(left.size(), Unnamed() ? 1u : 2u);
+    EXPECT_EQ(ReadAll(target_), "old");
+
+    ReplacingFile next(folder_.Path("next.bin"));
+    ASSERT_TRUE(next.Open());
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(ReadAll(target_), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stagings, ReplacingFileTest, ::testing::ValuesIn(kStagings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
