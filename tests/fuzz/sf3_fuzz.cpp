@@ -15,35 +15,11 @@
 #include <vector>
 
 #include "engine/audio_engine.h"
+#include "tests/fuzz/fuzz_input_file.h"
 #include "sfloader/sf3_unpack.h"
 #include "sfloader/soundfont_layout.h"
 
 namespace {
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// The bytes as a file only this process sees.
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("sf3", MFD_CLOEXEC)) {
-        Require(fd_ >= 0, "memfd_create");
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = write(fd_, data + done, size - done);
-            Require(n > 0, "writing the input");
-            done += size_t(n);
-        }
-    }
-    ~MemoryFile() { close(fd_); }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-private:
-    int fd_;
-};
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -13,35 +13,10 @@
 #include <string>
 
 #include "sfloader/soundfont_file_check.h"
+#include "tests/fuzz/fuzz_input_file.h"
 #include "synth/fluid_settings.h"
 
 namespace {
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// The bytes as a file only this process sees, named through /proc as the
-// engine names the fonts it opens.
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("font", MFD_CLOEXEC)) {
-        Require(fd_ >= 0, "memfd_create");
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = write(fd_, data + done, size - done);
-            Require(n > 0, "writing the input");
-            done += size_t(n);
-        }
-    }
-    ~MemoryFile() { close(fd_); }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-private:
-    int fd_;
-};
 
 // Every preset a song can choose (programs 0-127, banks up to 128, the drum
 // kits') is pinned, as the engine pins a song's presets, and sounds low,
