@@ -66,7 +66,11 @@ bool Parse(const QStringList& args, Options& o) {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void Interrupt(int) { interrupted = 1; }
+// The first signal stops the conversion; a second one ends the process at once.
+void Interrupt(int signal) {
+    interrupted = 1;
+    std::signal(signal, SIG_DFL);
+}
 
 // A signal stops the job after its current block.
 class SignalObserver : public ConversionObserver {
