@@ -72,10 +72,11 @@ int main(int argc, char** argv) {
 
     int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
-        Form1->show();
-        QTimer::singleShot(0, Form1, [] { Form1->UnpackPendingBuiltInFont(); });
         const QStringList files = FileArguments(arguments);
-        if (!files.isEmpty()) QTimer::singleShot(0, Form1, [files] { Form1->AddHandedOverFiles(files); });
+        Form1->ShowAfterStartUpBoxes([files] {
+            QTimer::singleShot(0, Form1, [] { Form1->UnpackPendingBuiltInFont(); });
+            if (!files.isEmpty()) QTimer::singleShot(0, Form1, [files] { Form1->AddHandedOverFiles(files); });
+        });
         result = app.exec();
     }
     DestroyForms();

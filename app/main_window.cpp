@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "soundfont/builtin_font_unpacking.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -40,22 +42,25 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     }
 
     TApplication::SetExceptionHandler(
-        [this](QObject* sender, std::exception_ptr error) { ApplicationEvents1Exception(sender, error); });
+        [this](QObject* sender, std::exception_ptr error) { applicationException(sender, error); });
     ConnectHandlers();
 
     // An error in the creation handler ends its remaining steps; the window
     // opens all the same.
+    creating_ = true;
     try {
         FormCreate(this);
     } catch (...) {
-        ApplicationEvents1Exception(this, std::current_exception());
+        applicationException(this, std::current_exception());
     }
+    creating_ = false;
 }
 
 TForm1::~TForm1() {
     // A conversion still running stops before the window it reports to goes.
     delete conversion_;
     instrumentPreload_.reset();
+    builtInFontUnpacking_.reset();
     TApplication::SetExceptionHandler(nullptr);
 }
 
@@ -75,6 +80,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A batch is cancelled first; one still winding down closes the window
     // when it has ended.
     if (Form3 && Form3->HoldMainWindowClose()) {
+        event->ignore();
+        return;
+    }
+    // The built-in sound being unpacked is finished first.
+    if (UnpackingBuiltInFont()) {
+        closeAfterUnpacking_ = true;
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "app/work_folder.h"
 #include "ui_main_window.h"
 
+class BuiltInFontUnpacking;
 class ConversionRunner;
 struct ConversionOutcome;
 class InstrumentPreload;
@@ -36,25 +38,29 @@ public:
     // Creation, close, errors (app/)
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);
-    void ApplicationEvents1Exception(QObject* Sender, std::exception_ptr E);
+    void applicationException(QObject* Sender, std::exception_ptr E);
     void ShowError(const QString& message);
-    void Label6MouseEnter(QObject* Sender);
-    void Label6MouseLeave(QObject* Sender);
+    // The window's message boxes. Those of the creation handler come before
+    // the window: it shows, and `shown` runs, once they are answered.
+    void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text);
+    void ShowAfterStartUpBoxes(std::function<void()> shown);
+    void helpLinkEntered(QObject* Sender);
+    void helpLinkLeft(QObject* Sender);
 
     // Source list (sources/)
-    void CheckBox3Click(QObject* Sender);
+    void showPathClicked(QObject* Sender);
     // Adds files: from the open dialog, or, when Sender is ListView1, the
     // names already in OpenDialog1.Files (the hand-over list).
-    void BitBtn2Click(QObject* Sender);
-    void BitBtn3Click(QObject* Sender);  // Remove (the checked rows)
-    void BitBtn4Click(QObject* Sender);  // Remove all
-    void BitBtn5Click(QObject* Sender);  // Check all
-    void BitBtn6Click(QObject* Sender);  // Uncheck all
-    void BitBtn7Click(QObject* Sender);  // Invert
-    void ListView1ColumnClick(QObject* Sender, int Column);
-    void ListView1Compare(QObject* Sender, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2, int Data,
+    void addFilesClicked(QObject* Sender);
+    void removeClicked(QObject* Sender);  // Remove (the checked rows)
+    void removeAllClicked(QObject* Sender);  // Remove all
+    void checkAllClicked(QObject* Sender);  // Check all
+    void uncheckAllClicked(QObject* Sender);  // Uncheck all
+    void invertClicked(QObject* Sender);  // Invert
+    void listColumnClicked(QObject* Sender, int Column);
+    void compareListRows(QObject* Sender, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2, int Data,
                           int& Compare);
-    void ListView1Change(QObject* Sender, QTreeWidgetItem* Item);
+    void listRowChanged(QObject* Sender, QTreeWidgetItem* Item);
     void UpdateConvertButton();
     // A MIDI file's playing length in whole seconds, as milliseconds; -1 when
     // the engine cannot open it.
@@ -71,22 +77,22 @@ public:
     // Dropped local files at a point on the screen: they join the list on the
     // files page, or are converted to the format of the panel they fell on.
     void WMDropFiles(const QStringList& names, const QPoint& globalPosition);
-    void TabSheet2Show(QObject* Sender);
-    void TabSheet3Show(QObject* Sender);
-    void TabSheet4Show(QObject* Sender);
-    void TabSheet5Show(QObject* Sender);
-    void Label25Click(QObject* Sender);
+    void filesPageShown(QObject* Sender);
+    void formatPageShown(QObject* Sender);
+    void destinationPageShown(QObject* Sender);
+    void quickConvertPageShown(QObject* Sender);
+    void quickConvertLinkClicked(QObject* Sender);
 
     // Batch and destination (convert/)
-    void BitBtn9Click(QObject* Sender);  // Convert
+    void convertClicked(QObject* Sender);  // Convert
     void QueueCheckedFiles();
     void StartBatch();
     QString MakeOutputPath(const QString& sourcePath);
     // The folder picker; true and the folder's path when one was chosen.
     bool BrowseForFolder(const QString& title, QString& path);
-    void RadioButton1Click(QObject* Sender);
-    void RadioButton2Click(QObject* Sender);
-    void BitBtn1Click(QObject* Sender);  // destination Browse
+    void sameFolderChosen(QObject* Sender);
+    void otherFolderChosen(QObject* Sender);
+    void browseDestinationClicked(QObject* Sender);  // destination Browse
 
     // Settings file (settings/)
     void LoadSettings();
@@ -131,9 +137,11 @@ public:
     // it once the window is on screen (about ten seconds for the full set),
     // with a word to the user meanwhile, and loads it when it is the choice.
     void UnpackPendingBuiltInFont();
-    void RadioButton7Click(QObject* Sender);
-    void RadioButton8Click(QObject* Sender);
-    void BitBtn8Click(QObject* Sender);
+    void BuiltInFontUnpacked(bool unpacked);
+    bool UnpackingBuiltInFont() const;
+    void builtInSoundChosen(QObject* Sender);
+    void soundfontFileChosen(QObject* Sender);
+    void browseSoundfontClicked(QObject* Sender);
     TOpenDialog OpenDialog2;
 
     // Preview player (player/)
@@ -144,41 +152,44 @@ public:
     // The position bar's maximum for MainStream at the current tempo, in
     // whole seconds; negative when the stream's length cannot be read.
     int32_t ScaledLengthSeconds();
-    void BitBtn10Click(QObject* Sender);
-    void BitBtn11Click(QObject* Sender);
-    void ListView1DblClick(QObject* Sender);
-    void Timer1Timer(QObject* Sender);
-    void ThinTrackBar1Change(QObject* Sender);
+    void playClicked(QObject* Sender);
+    void stopClicked(QObject* Sender);
+    void listRowDoubleClicked(QObject* Sender);
+    void playerTicked(QObject* Sender);
+    void positionBarMoved(QObject* Sender);
     // Status panel 0 for the position bar: "01:05 / 03:20".
     QString PositionText();
+    // What the preview's stream plays each tempo times: set from the tempo
+    // bar, or from the developer page's tempo bar.
+    float PreviewTempoFactor() const { return previewTempoFactor_; }
 
     // Tempo, key and volume (player/)
-    void ThinTrackBar2Change(QObject* Sender);
-    void ComboBox4Change(QObject* Sender);
-    void ComboBox4CloseUp(QObject* Sender);
-    void Label1Click(QObject* Sender);
-    void Label9Click(QObject* Sender);
-    void Label27Click(QObject* Sender);
-    void ThinTrackBar4Change(QObject* Sender);
+    void tempoBarMoved(QObject* Sender);
+    void keyChosen(QObject* Sender);
+    void keyListClosed(QObject* Sender);
+    void tempoLinkClicked(QObject* Sender);
+    void keyLinkClicked(QObject* Sender);
+    void volumeLinkClicked(QObject* Sender);
+    void volumeBarMoved(QObject* Sender);
     // Sends the key list's choice to all 16 MIDI channels of `stream`.
     void SendKey(uint32_t stream) const;
 
     // Developer page (ui/)
-    void ScrollBar1Change(QObject* Sender);
-    void Edit4Change(QObject* Sender);
-    void btnOpenClick(QObject* Sender);
-    void Button1Click(QObject* Sender);
-    void Button4Click(QObject* Sender);
-    void Button5Click(QObject* Sender);
-    void Button6Click(QObject* Sender);
-    void ScrollBar2Change(QObject* Sender);
-    void Button8Click(QObject* Sender);
+    void developerTransposeMoved(QObject* Sender);
+    void developerQualityEdited(QObject* Sender);
+    void developerOpenClicked(QObject* Sender);
+    void developerExportClicked(QObject* Sender);
+    void developerPlayClicked(QObject* Sender);
+    void developerStopClicked(QObject* Sender);
+    void developerTempoClicked(QObject* Sender);
+    void developerTempoMoved(QObject* Sender);
+    void developerQuickConvertClicked(QObject* Sender);
 
     // Help and About (ui/)
     // Opens the help file beside the program at the topic of the page shown.
     void ShowHelpTopic();
-    void Label6Click(QObject* Sender);
-    void Label10Click(QObject* Sender);
+    void helpClicked(QObject* Sender);
+    void aboutClicked(QObject* Sender);
 
 signals:
     // The window has closed and its close handler has run.
@@ -201,7 +212,13 @@ private:
     ConversionRunner* conversion_;
     ConversionDone conversionDone_;
     bool closeAfterConversion_ = false;  // the window's close waits for the conversion to end
-    bool builtInFontPending_ = false;  // gm.snd is to be unpacked after the window shows
+    bool builtInFontPending_ = false;
+    bool creating_ = false;  // the creation handler runs
+    int startUpBoxes_ = 0;   // boxes of the creation handler still open
+    std::function<void()> showAfterStartUpBoxes_;
+    std::unique_ptr<BuiltInFontUnpacking> builtInFontUnpacking_;  // while it runs
+    bool closeAfterUnpacking_ = false;
+    float previewTempoFactor_ = 1.0f;  // gm.snd is to be unpacked after the window shows
     // Stopped before the engine is; made at the first selection.
     std::unique_ptr<InstrumentPreload> instrumentPreload_;
 };

@@ -4,10 +4,10 @@
 #include "app/widgets/link_label.h"
 #include "app/main_window.h"
 
-void TForm1::Label6MouseEnter(QObject* Sender) {
+void TForm1::helpLinkEntered(QObject* Sender) {
     if (auto* label = qobject_cast<QLabel*>(Sender)) SetFontColor(label, TLinkLabel::Red());
 }
 
-void TForm1::Label6MouseLeave(QObject* Sender) {
+void TForm1::helpLinkLeft(QObject* Sender) {
     if (auto* label = qobject_cast<QLabel*>(Sender)) SetFontColor(label, TLinkLabel::Navy());
 }

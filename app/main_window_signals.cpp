@@ -7,30 +7,30 @@
 #include "app/main_window.h"
 
 void TForm1::ConnectHandlers() {
-    connect(CheckBox3, &QCheckBox::toggled, this, [this] { CheckBox3Click(CheckBox3); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this] { showPathClicked(CheckBox3); });
 
     // Source list and batch.
     for (auto [button, handler] :
-         {std::pair{BitBtn2, &TForm1::BitBtn2Click}, std::pair{BitBtn3, &TForm1::BitBtn3Click},
-          std::pair{BitBtn4, &TForm1::BitBtn4Click}, std::pair{BitBtn5, &TForm1::BitBtn5Click},
-          std::pair{BitBtn6, &TForm1::BitBtn6Click}, std::pair{BitBtn7, &TForm1::BitBtn7Click},
-          std::pair{BitBtn9, &TForm1::BitBtn9Click}, std::pair{BitBtn1, &TForm1::BitBtn1Click}})
+         {std::pair{BitBtn2, &TForm1::addFilesClicked}, std::pair{BitBtn3, &TForm1::removeClicked},
+          std::pair{BitBtn4, &TForm1::removeAllClicked}, std::pair{BitBtn5, &TForm1::checkAllClicked},
+          std::pair{BitBtn6, &TForm1::uncheckAllClicked}, std::pair{BitBtn7, &TForm1::invertClicked},
+          std::pair{BitBtn9, &TForm1::convertClicked}, std::pair{BitBtn1, &TForm1::browseDestinationClicked}})
         connect(button, &QPushButton::clicked, this, [this, button, handler] { (this->*handler)(button); });
     ListView1->header()->setSectionsClickable(true);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { ListView1ColumnClick(ListView1, column); });
-    connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { ListView1Change(ListView1, row); });
+            [this](int column) { listColumnClicked(ListView1, column); });
+    connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { listRowChanged(ListView1, row); });
     connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
-        ListView1Change(ListView1, row);
+        listRowChanged(ListView1, row);
         PreloadInstruments(row);
     });
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(RadioButton1); });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(RadioButton2); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) sameFolderChosen(RadioButton1); });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) otherFolderChosen(RadioButton2); });
 
     // A radio button runs its handler when it is turned on, not off.
-    connect(RadioButton7, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton7Click(RadioButton7); });
-    connect(RadioButton8, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton8Click(RadioButton8); });
-    connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(BitBtn8); });
+    connect(RadioButton7, &QRadioButton::toggled, this, [this](bool on) { if (on) builtInSoundChosen(RadioButton7); });
+    connect(RadioButton8, &QRadioButton::toggled, this, [this](bool on) { if (on) soundfontFileChosen(RadioButton8); });
+    connect(BitBtn8, &QPushButton::clicked, this, [this] { browseSoundfontClicked(BitBtn8); });
     // Output format settings: a list's change and close-up run the same handler.
     for (auto [list, handler] :
          {std::pair{ComboBox5, &TForm1::ComboBox5Change}, std::pair{ComboBox6, &TForm1::ComboBox6Change},
@@ -44,49 +44,49 @@ void TForm1::ConnectHandlers() {
     connect(ThinTrackBar3, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar3Change(ThinTrackBar3); });
 
     // Developer page.
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(ScrollBar1); });
-    connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(Edit4); });
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { developerTransposeMoved(ScrollBar1); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] { developerQualityEdited(Edit4); });
 
-    connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(btnOpen); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(Button5); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(Button6); });
-    connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBar2Change(ScrollBar2); });
-    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(Button8); });
+    connect(btnOpen, &QPushButton::clicked, this, [this] { developerOpenClicked(btnOpen); });
+    connect(Button1, &QPushButton::clicked, this, [this] { developerExportClicked(Button1); });
+    connect(Button4, &QPushButton::clicked, this, [this] { developerPlayClicked(Button4); });
+    connect(Button5, &QPushButton::clicked, this, [this] { developerStopClicked(Button5); });
+    connect(Button6, &QPushButton::clicked, this, [this] { developerTempoClicked(Button6); });
+    connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { developerTempoMoved(ScrollBar2); });
+    connect(Button8, &QPushButton::clicked, this, [this] { developerQuickConvertClicked(Button8); });
 
     // Preview player.
-    connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(BitBtn10); });
-    connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(BitBtn11); });
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(ListView1); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-    connect(ThinTrackBar1, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar1Change(ThinTrackBar1); });
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { playClicked(BitBtn10); });
+    connect(BitBtn11, &QPushButton::clicked, this, [this] { stopClicked(BitBtn11); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { listRowDoubleClicked(ListView1); });
+    connect(Timer1, &QTimer::timeout, this, [this] { playerTicked(Timer1); });
+    connect(ThinTrackBar1, &TThinTrackBar::valueChanged, this, [this] { positionBarMoved(ThinTrackBar1); });
 
     // Tempo, key and volume.
-    connect(ThinTrackBar2, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar2Change(ThinTrackBar2); });
-    connect(ComboBox4, &TComboBox::activated, this, [this] { ComboBox4Change(ComboBox4); });
-    connect(ComboBox4, &TComboBox::CloseUp, this, [this] { ComboBox4CloseUp(ComboBox4); });
-    connect(Label1, &TLinkLabel::Click, this, [this] { Label1Click(Label1); });
-    connect(Label9, &TLinkLabel::Click, this, [this] { Label9Click(Label9); });
-    connect(Label27, &TLinkLabel::Click, this, [this] { Label27Click(Label27); });
-    connect(ThinTrackBar4, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar4Change(ThinTrackBar4); });
+    connect(ThinTrackBar2, &TThinTrackBar::valueChanged, this, [this] { tempoBarMoved(ThinTrackBar2); });
+    connect(ComboBox4, &TComboBox::activated, this, [this] { keyChosen(ComboBox4); });
+    connect(ComboBox4, &TComboBox::CloseUp, this, [this] { keyListClosed(ComboBox4); });
+    connect(Label1, &TLinkLabel::Click, this, [this] { tempoLinkClicked(Label1); });
+    connect(Label9, &TLinkLabel::Click, this, [this] { keyLinkClicked(Label9); });
+    connect(Label27, &TLinkLabel::Click, this, [this] { volumeLinkClicked(Label27); });
+    connect(ThinTrackBar4, &TThinTrackBar::valueChanged, this, [this] { volumeBarMoved(ThinTrackBar4); });
 
-    connect(Label6, &TLinkLabel::Click, this, [this] { Label6Click(Label6); });
-    connect(Label25, &TLinkLabel::Click, this, [this] { Label25Click(Label25); });
+    connect(Label6, &TLinkLabel::Click, this, [this] { helpClicked(Label6); });
+    connect(Label25, &TLinkLabel::Click, this, [this] { quickConvertLinkClicked(Label25); });
     // The pages' show handlers; the developer page has none.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         switch (page) {
-        case 0: TabSheet2Show(TabSheet2); break;
-        case 1: TabSheet3Show(TabSheet3); break;
-        case 2: TabSheet4Show(TabSheet4); break;
-        case 4: TabSheet5Show(TabSheet5); break;
+        case 0: filesPageShown(TabSheet2); break;
+        case 1: formatPageShown(TabSheet3); break;
+        case 2: destinationPageShown(TabSheet4); break;
+        case 4: quickConvertPageShown(TabSheet5); break;
         default: break;
         }
     });
-    connect(Label10, &TLinkLabel::Click, this, [this] { Label10Click(Label10); });
+    connect(Label10, &TLinkLabel::Click, this, [this] { aboutClicked(Label10); });
 
     for (TLinkLabel* link : {Label6, Label10, Label25, Label19, Label1, Label9, Label27}) {
-        connect(link, &TLinkLabel::MouseEnter, this, [this, link] { Label6MouseEnter(link); });
-        connect(link, &TLinkLabel::MouseLeave, this, [this, link] { Label6MouseLeave(link); });
+        connect(link, &TLinkLabel::MouseEnter, this, [this, link] { helpLinkEntered(link); });
+        connect(link, &TLinkLabel::MouseLeave, this, [this, link] { helpLinkLeft(link); });
     }
 }

@@ -6,15 +6,19 @@
 
 #include "app/application.h"
 
-QMessageBox::StandardButton ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& title,
-                                           const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, owner);
-    if (!TApplication::Unattended()) return QMessageBox::StandardButton(box.exec());
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QString line = text.simplified();
-    if (!title.isEmpty()) line = title + QLatin1Char(' ') + line;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(line));
-    // The cautious answer where the box offers one.
-    QAbstractButton* answer = box.escapeButton() ? box.escapeButton() : box.buttons().value(0);
-    return answer ? box.standardButton(answer) : QMessageBox::NoButton;
+void ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
+                    std::function<void()> closed) {
+    QObject* context = owner ? static_cast<QObject*>(owner) : QCoreApplication::instance();
+    if (TApplication::Unattended()) {
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QString line = text.simplified();
+        if (!title.isEmpty()) line = title + QLatin1Char(' ') + line;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(line));
+        if (closed) QMetaObject::invokeMethod(context, std::move(closed), Qt::QueuedConnection);
+        return;
+    }
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed) QObject::connect(box, &QDialog::finished, context, std::move(closed));
+    box->open();
 }

@@ -9,9 +9,6 @@ SortedStringList ConvertQueue = SortedStringList::Paths();
 SortedStringList CreatedFiles = SortedStringList::Paths();
 
 std::atomic<uint32_t> MainStream{0};
-uint8_t UseMixer = 0;
-std::atomic<float> TempoFactor{1.0f};
-std::atomic<int32_t> BaseTempo{0};
 
 QString TargetFormat;
 int32_t OutSampleRate = 0;

@@ -26,9 +26,6 @@ extern SortedStringList CreatedFiles;   // destinations the running batch has be
 // Streams and tempo.
 constexpr int32_t EngineRate = 44100;       // the rate the engine is started at
 extern std::atomic<uint32_t> MainStream;    // the preview stream
-extern uint8_t UseMixer;                    // 1 while a conversion takes the mixer path
-extern std::atomic<float> TempoFactor;      // 100 / tempo percentage
-extern std::atomic<int32_t> BaseTempo;      // song tempo last read back, microseconds per quarter note
 
 // Conversion parameters and batch.
 extern QString TargetFormat;  // "Wav", "Mp3", "Wma" or "Ogg"

@@ -2,6 +2,7 @@
 // the policy for unhandled errors.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <utility>
 
 #include "app/error_log.h"
 #include "app/main_window.h"
@@ -20,7 +21,7 @@ void DroppingErrors(TForm1& form, Steps steps) {
     try {
         steps();
     } catch (...) {
-        form.ApplicationEvents1Exception(&form, std::current_exception());
+        form.applicationException(&form, std::current_exception());
     }
 }
 }  // namespace
@@ -41,7 +42,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     setAcceptDrops(true);
 
-    CheckBox3Click(this);
+    showPathClicked(this);
 
     // A damaged settings file ends the loading and its follow-up where it
     // fails, not the start: the engine and the soundfont are still started.
@@ -52,8 +53,6 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
         ComboBox5Change(this);
         ComboBox7Change(this);
     });
-
-    TempoFactor = 1.0f;
 
     // A bare name: looked up in the working directory, not beside the program.
     PageControl1->setTabVisible(DeveloperPage, QFileInfo::exists(QStringLiteral("showalltabs.txt")));
@@ -83,15 +82,31 @@ void TForm1::FormClose(QObject* /*Sender*/) {
     SaveSettings();
 }
 
-void TForm1::ApplicationEvents1Exception(QObject* /*Sender*/, std::exception_ptr E) {
+void TForm1::applicationException(QObject* /*Sender*/, std::exception_ptr E) {
     // No message: the program goes on in whatever state the interrupted
     // handler left. The error is logged all the same.
     LogFailure(ErrorText(E));
+}
+
+void TForm1::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    if (!creating_) return ShowMessageBox(this, icon, title, text);
+    ++startUpBoxes_;
+    ShowMessageBox(this, icon, title, text, [this] {
+        if (--startUpBoxes_ == 0 && showAfterStartUpBoxes_) std::exchange(showAfterStartUpBoxes_, nullptr)();
+    });
+}
+
+void TForm1::ShowAfterStartUpBoxes(std::function<void()> shown) {
+    showAfterStartUpBoxes_ = [this, shown = std::move(shown)] {
+        show();
+        if (shown) shown();
+    };
+    if (startUpBoxes_ == 0) std::exchange(showAfterStartUpBoxes_, nullptr)();
 }
 
 void TForm1::ShowError(const QString& message) {
     const QString text = message + QStringLiteral("\r\n(Error code: ") + QString::number(BASS_ErrorGetCode()) +
                          QLatin1Char(')');
     // No title of its own: the platform shows the application's name.
-    ShowMessageBox(this, QMessageBox::NoIcon, QString(), text);
+    ShowBox(QMessageBox::NoIcon, QString(), text);
 }

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
-    Form1->BitBtn2Click(Form1->ListView1);
+    Form1->addFilesClicked(Form1->ListView1);
     QCoreApplication::processEvents();  // the list painted with its new rows
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 

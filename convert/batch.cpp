@@ -11,9 +11,9 @@ namespace {
 constexpr int PathColumn = 2;
 }
 
-void TForm1::BitBtn9Click(QObject* /*Sender*/) {
+void TForm1::convertClicked(QObject* /*Sender*/) {
     if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
-        ShowMessageBox(this, QMessageBox::NoIcon, QStringLiteral("Warning!"),
+        ShowBox(QMessageBox::NoIcon, QStringLiteral("Warning!"),
                        QStringLiteral("Please choose destination folder!"));
         return;
     }

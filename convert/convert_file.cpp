@@ -11,6 +11,7 @@
 #include "convert/conversion_runner.h"
 #include "convert/job/conversion_job.h"
 #include "convert/job/encoder_command_line.h"
+#include "convert/job/tempo_factor.h"
 #include "convert/progress_window.h"
 #include "convert/temp_midi.h"
 
@@ -23,7 +24,6 @@ bool TForm1::Converting() const { return conversion_->Running(); }
 void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
                          ConversionDone done) {
     if (Converting()) throw ConversionFailure(QStringLiteral("Another conversion is running."));
-    TempoFactor = 100.0f / float(ThinTrackBar2->value());
     // The preview reads the same working file.
     BASS_StreamFree(MainStream);
     MainStream = 0;
@@ -35,13 +35,12 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     job.destination = outputPath;
     job.format = {FormatFromName(formatName).value_or(AudioFormat::None), OutSampleRate, OutChannels, OutBitrate,
                   ThinTrackBar3->value()};
-    job.tempoFactor = TempoFactor;
+    job.tempoFactor = TempoFactorOf(ThinTrackBar2->value());
     job.semitones = ComboBox4->currentIndex() - kOriginalKeyIndex;
-    UseMixer = NeedsMixer(job.format) ? 1 : 0;
     // The command is shown as the encoder gets it; the direct path shows the
     // developer page's transpose position, as its handler would.
     if (const QString command = EncoderCommandLine(job.format, outputPath); !command.isEmpty()) Edit3->setText(command);
-    if (!UseMixer) Label2->setText(QString::number(ScrollBar1->value()));
+    if (!NeedsMixer(job.format)) Label2->setText(QString::number(ScrollBar1->value()));
 
     CancelRequested = 0;
     conversionDone_ = std::move(done);
@@ -60,7 +59,7 @@ void TForm1::ConversionFinished(const ConversionOutcome& outcome) {
         const ConversionDone done = std::exchange(conversionDone_, nullptr);
         if (done) done(outcome.status == ConversionOutcome::Failed ? outcome.reason : QString());
     } catch (...) {
-        ApplicationEvents1Exception(this, std::current_exception());
+        applicationException(this, std::current_exception());
     }
     if (closeAfterConversion_ && !Converting()) {
         closeAfterConversion_ = false;

@@ -3,15 +3,15 @@
 
 #include "app/main_window.h"
 
-void TForm1::RadioButton1Click(QObject* /*Sender*/) {
+void TForm1::sameFolderChosen(QObject* /*Sender*/) {
     const bool otherFolder = !RadioButton1->isChecked();
     Edit1->setEnabled(otherFolder);
     BitBtn1->setEnabled(otherFolder);
 }
 
-void TForm1::RadioButton2Click(QObject* Sender) { RadioButton1Click(Sender); }
+void TForm1::otherFolderChosen(QObject* Sender) { sameFolderChosen(Sender); }
 
-void TForm1::BitBtn1Click(QObject* /*Sender*/) {
+void TForm1::browseDestinationClicked(QObject* /*Sender*/) {
     QString folder;
     if (BrowseForFolder(QStringLiteral("Choose destination folder"), folder)) Edit1->setText(folder);
 }

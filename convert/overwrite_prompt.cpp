@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <cstdio>
+#include <utility>
 
 #include "app/application.h"
 
@@ -10,26 +11,31 @@
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(BitBtn3); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(BitBtn4); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { overwriteClicked(BitBtn1); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { overwriteAllClicked(BitBtn2); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { skipClicked(BitBtn3); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { skipAllClicked(BitBtn4); });
+    // Taken first: the answer may ask again.
+    connect(this, &QDialog::finished, this, [this] {
+        if (Answered answered = std::exchange(answered_, nullptr)) answered(Tag);
+    });
 }
 
-int TForm2::Ask(const QString& fileName) {
+void TForm2::Ask(const QString& fileName, Answered answered) {
     Label2->setText(fileName);
     if (TApplication::Unattended()) {
         // No one to answer: the cautious answer, said on standard error.
         std::fprintf(stderr, "%s: %s exists; skipped\n", qPrintable(QCoreApplication::applicationName()),
                      qPrintable(fileName));
         Tag = 2;
-        return Tag;
+        QMetaObject::invokeMethod(this, [answered = std::move(answered)] { answered(2); }, Qt::QueuedConnection);
+        return;
     }
     // No answer yet for this file: the last file's answer must not apply to
     // it when the prompt is closed some other way.
     Tag = -1;
-    exec();
-    return Tag;
+    answered_ = std::move(answered);
+    open();
 }
 
 void TForm2::Answer(int code) {
@@ -37,10 +43,10 @@ void TForm2::Answer(int code) {
     accept();
 }
 
-void TForm2::BitBtn1Click(QObject* /*Sender*/) { Answer(0); }
-void TForm2::BitBtn2Click(QObject* /*Sender*/) { Answer(1); }
-void TForm2::BitBtn3Click(QObject* /*Sender*/) { Answer(2); }
-void TForm2::BitBtn4Click(QObject* /*Sender*/) { Answer(3); }
+void TForm2::overwriteClicked(QObject* /*Sender*/) { Answer(0); }
+void TForm2::overwriteAllClicked(QObject* /*Sender*/) { Answer(1); }
+void TForm2::skipClicked(QObject* /*Sender*/) { Answer(2); }
+void TForm2::skipAllClicked(QObject* /*Sender*/) { Answer(3); }
 
 void TForm2::FormShow(QObject* /*Sender*/) { CentreOnMainWindow(*this); }
 

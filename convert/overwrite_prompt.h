@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "ui_overwrite_prompt.h"
 
@@ -15,14 +16,17 @@ public:
     // The user's last answer: -1 none yet, 0 Overwrite, 1 Overwrite all, 2 Skip, 3 Skip all.
     int Tag = 0;
 
-    // Shows the prompt for one destination file name and waits for a button;
-    // in a run without a user, answers Skip at once.
-    int Ask(const QString& fileName);
+    // Shows the prompt for one destination file name, modal to the main
+    // window, and returns at once; `answered` gets the button's number when
+    // one is pressed. In a run without a user the answer is Skip, given
+    // from the event loop too.
+    using Answered = std::function<void(int answer)>;
+    void Ask(const QString& fileName, Answered answered);
 
-    void BitBtn1Click(QObject* Sender);  // Overwrite
-    void BitBtn2Click(QObject* Sender);  // Overwrite all
-    void BitBtn3Click(QObject* Sender);  // Skip
-    void BitBtn4Click(QObject* Sender);  // Skip all
+    void overwriteClicked(QObject* Sender);  // Overwrite
+    void overwriteAllClicked(QObject* Sender);  // Overwrite all
+    void skipClicked(QObject* Sender);  // Skip
+    void skipAllClicked(QObject* Sender);  // Skip all
     void FormShow(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
 
@@ -34,4 +38,6 @@ protected:
 
 private:
     void Answer(int code);
+
+    Answered answered_;
 };

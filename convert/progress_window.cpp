@@ -16,8 +16,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
                    Qt::WindowStaysOnTopHint);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { cancelClicked(BitBtn1); });
+    connect(Timer1, &QTimer::timeout, this, [this] { batchTimerTicked(Timer1); });
     FormCreate(this);
 }
 
@@ -32,7 +32,7 @@ void TForm3::FormShow(QObject* /*Sender*/) {
     Timer1->start();
 }
 
-void TForm3::BitBtn1Click(QObject* /*Sender*/) {
+void TForm3::cancelClicked(QObject* /*Sender*/) {
     CancelRequested = 1;
     Form1->setEnabled(true);
     close();
@@ -49,7 +49,7 @@ bool TForm3::HoldMainWindowClose() {
     // The main window's close would free the engine under the conversion:
     // it waits until the conversion has wound down.
     CancelRequested = 1;
-    if (Form2 && Form2->isVisible()) Form2->BitBtn4Click(Form2->BitBtn4);
+    if (Form2 && Form2->isVisible()) Form2->skipAllClicked(Form2->BitBtn4);
     close();
     closeMainWindowAfterBatch_ = batchRunning_;
     return batchRunning_;
@@ -74,4 +74,4 @@ void TForm3::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm3::reject() { BitBtn1Click(BitBtn1); }
+void TForm3::reject() { cancelClicked(BitBtn1); }

@@ -20,13 +20,13 @@ public:
 
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
-    void BitBtn1Click(QObject* Sender);
+    void cancelClicked(QObject* Sender);
     void FormClose(QObject* Sender);
     // Deletes every file the running batch has begun to write.
     void DeleteCreatedFiles();
 
     // The batch: the first tick of Timer1 starts it.
-    void Timer1Timer(QObject* Sender);
+    void batchTimerTicked(QObject* Sender);
     void RunBatch();
     bool BatchRunning() const { return batchRunning_; }
     // The main window is closing: cancels a started or running batch. True
@@ -44,6 +44,8 @@ private:
     // Starts the next of ConvertQueue's files, or ends the batch. Each file
     // that could not be converted adds a line to failures_.
     void ConvertNextFile();
+    // Starts converting one file of the queue; false when it failed at once.
+    bool StartFile(const QString& source, const QString& destination);
     void FileFailed(const QString& source, const QString& destination, const QString& reason,
                     bool firstTimeInBatch);
     // Ends the batch: completed, or cancelled (or ended by the main window's close).

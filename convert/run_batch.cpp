@@ -23,7 +23,7 @@ enum PromptAnswer { kOverwrite = 0, kOverwriteAll = 1, kSkip = 2, kSkipAll = 3 }
 
 }  // namespace
 
-void TForm3::Timer1Timer(QObject* /*Sender*/) {
+void TForm3::batchTimerTicked(QObject* /*Sender*/) {
     Timer1->stop();
     RunBatch();
 }
@@ -51,32 +51,40 @@ void TForm3::ConvertNextFile() {
         const QString destination = Form1->MakeOutputPath(source);
         if (!OverwriteAll && QFileInfo::exists(destination)) {
             if (Form2->Tag == kSkipAll) continue;
-            const int answer = Form2->Ask(QFileInfo(destination).fileName());
-            if (answer == kOverwriteAll) OverwriteAll = 1;
-            if (answer == kSkip || answer == kSkipAll) continue;
-            if (CancelRequested) return EndBatch(false);
+            // The batch goes on when the user has answered.
+            return Form2->Ask(QFileInfo(destination).fileName(), [this, source, destination](int answer) {
+                if (answer == kOverwriteAll) OverwriteAll = 1;
+                if (answer == kSkip || answer == kSkipAll) return ConvertNextFile();
+                if (CancelRequested) return EndBatch(false);
+                if (!StartFile(source, destination)) ConvertNextFile();
+            });
         }
-        // The counter counts destinations begun, each once, also those whose
-        // conversion failed (and which CreatedFiles therefore no longer holds).
-        const bool firstTimeInBatch = CreatedFiles.Add(destination);
-        begun_.Add(destination);
-        Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(n));
-        Label2->setText(ShortenPath(source, Label2->fontMetrics(), kPathWidth));
-        Label3->setText(ShortenPath(destination, Label3->fontMetrics(), kPathWidth));
-        auto fileDone = [this, source, destination, firstTimeInBatch](const QString& failure) {
-            if (!failure.isEmpty()) FileFailed(source, destination, failure, firstTimeInBatch);
-            if (CancelRequested) return EndBatch(false);
-            ConvertNextFile();
-        };
-        try {
-            Form1->ConvertFile(destination, source, TargetFormat, fileDone);
-            return;  // the batch goes on when this file is done
-        } catch (...) {
-            FileFailed(source, destination, ErrorText(std::current_exception()), firstTimeInBatch);
-        }
+        if (StartFile(source, destination)) return;  // the batch goes on when this file is done
         if (CancelRequested) return EndBatch(false);
     }
     EndBatch(true);
+}
+
+bool TForm3::StartFile(const QString& source, const QString& destination) {
+    // The counter counts destinations begun, each once, also those whose
+    // conversion failed (and which CreatedFiles therefore no longer holds).
+    const bool firstTimeInBatch = CreatedFiles.Add(destination);
+    begun_.Add(destination);
+    Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(ConvertQueue.Count()));
+    Label2->setText(ShortenPath(source, Label2->fontMetrics(), kPathWidth));
+    Label3->setText(ShortenPath(destination, Label3->fontMetrics(), kPathWidth));
+    auto fileDone = [this, source, destination, firstTimeInBatch](const QString& failure) {
+        if (!failure.isEmpty()) FileFailed(source, destination, failure, firstTimeInBatch);
+        if (CancelRequested) return EndBatch(false);
+        ConvertNextFile();
+    };
+    try {
+        Form1->ConvertFile(destination, source, TargetFormat, fileDone);
+        return true;
+    } catch (...) {
+        FileFailed(source, destination, ErrorText(std::current_exception()), firstTimeInBatch);
+        return false;
+    }
 }
 
 void TForm3::FileFailed(const QString& source, const QString& destination, const QString& reason,
@@ -103,9 +111,13 @@ void TForm3::EndBatch(bool completed) {
 void TForm3::ReportEnd(const QStringList& failures) {
     Form1->setEnabled(true);
     close();
+    // The failures are told after the completion has been read.
+    std::function<void()> tellFailures;
+    if (!failures.isEmpty())
+        tellFailures = [failures] {
+            ShowMessageBox(Form1, QMessageBox::Warning, QStringLiteral("Warning!"),
+                           QStringLiteral("These files could not be converted:\n\n") + failures.join(QStringLiteral("\n")));
+        };
     ShowMessageBox(Form1, QMessageBox::Information, QStringLiteral("Information"),
-                   QStringLiteral("Completed Running Midi File Convert"));
-    if (failures.isEmpty()) return;
-    ShowMessageBox(Form1, QMessageBox::Warning, QStringLiteral("Warning!"),
-                   QStringLiteral("These files could not be converted:\n\n") + failures.join(QStringLiteral("\n")));
+                   QStringLiteral("Completed Running Midi File Convert"), std::move(tellFailures));
 }

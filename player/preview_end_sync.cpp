@@ -18,7 +18,7 @@ void StopAtEnd(TForm1& form, uint32_t stream) {
     if (BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING) return;
     const bool alreadyStopped = !form.Timer1->isActive() && form.ThinTrackBar1->value() == 0;
     if (alreadyStopped) return;
-    form.BitBtn11Click(form.BitBtn11);
+    form.stopClicked(form.BitBtn11);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "convert/temp_midi.h"
-#include "convert/tempo_sync.h"
+#include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
 #include "player/bar_guard.h"
 #include "player/instrument_preload.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kLoadTempo = 500000;  // 120 bpm until the song says otherwise
 constexpr int kPathColumn = 2;
 const QString kPlay = QStringLiteral("Play");
 const QString kPause = QStringLiteral("Pause");
@@ -34,27 +33,25 @@ QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
 void TForm1::LoadPreview(const QString& path) {
     PreviewFile = path;
     PreviewLengthMs = MidiLengthMs(PreviewFile);
-    TempoFactor = 100.0f / float(ThinTrackBar2->value());
-    PreviewLengthText = FormatMs(ScaledPreviewLengthMs());
+    previewTempoFactor_ = TempoFactorOf(ThinTrackBar2->value());
+    PreviewLengthText = FormatMs(ScaledPreviewLengthMs(previewTempoFactor_));
     BASS_StreamFree(MainStream);
     CopyToTempMidi(path);
     MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(TempMidiFile).constData(), 0, 0, 0, 0);
-    ScrollBar1Change(this);
-    BaseTempo = kLoadTempo;
-    BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, uint32_t(kLoadTempo));
+    developerTransposeMoved(this);
+    BASS_MIDI_StreamSetTempoFactor(MainStream, previewTempoFactor_);
     btnOpen->setText(path);
     const int32_t maximum = ScaledLengthSeconds();
     if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
     ThinTrackBar1->setValue(0);
     BASS_ChannelSetSync(MainStream, BASS_SYNC_END, 0, PreviewEndSync, nullptr);
-    BASS_ChannelSetSync(MainStream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, TempoSync, nullptr);
 }
 
 int32_t TForm1::ScaledLengthSeconds() {
     const uint64_t length = BASS_ChannelGetLength(MainStream);
     // A failed read gives -1 seconds, which leaves the bar as it is.
     if (length == ~uint64_t(0)) return -1;
-    const auto scaled = uint64_t(double(length) * double(TempoFactor.load()));
+    const auto scaled = uint64_t(double(length) * double(previewTempoFactor_));
     return int32_t(BASS_ChannelBytes2Seconds(MainStream, scaled));
 }
 
@@ -64,7 +61,7 @@ void TForm1::PreloadInstruments(const QTreeWidgetItem* row) {
     instrumentPreload_->Request(row->text(kPathColumn).toLocal8Bit());
 }
 
-void TForm1::BitBtn10Click(QObject* /*Sender*/) {
+void TForm1::playClicked(QObject* /*Sender*/) {
     if (BitBtn10->text() == kPause) {
         BitBtn10->setText(kPlay);
         BASS_ChannelPause(MainStream);
@@ -77,15 +74,14 @@ void TForm1::BitBtn10Click(QObject* /*Sender*/) {
     // Resuming keeps the stream; starting from the beginning loads it anew.
     if (PreviewFile != path || ThinTrackBar1->value() == 0) LoadPreview(path);
     BitBtn10->setText(kPause);
-    PositionPreviewAt(ThinTrackBar1->value());
-    SendScaledTempo();
+    PositionPreviewAt(ThinTrackBar1->value(), previewTempoFactor_);
     BASS_ChannelPlay(MainStream, false);
     // The first tick comes at once.
     Timer1->setInterval(1);
     Timer1->start();
 }
 
-void TForm1::BitBtn11Click(QObject* /*Sender*/) {
+void TForm1::stopClicked(QObject* /*Sender*/) {
     Timer1->stop();
     BASS_ChannelStop(MainStream);
     ThinTrackBar1->setValue(0);
@@ -94,15 +90,15 @@ void TForm1::BitBtn11Click(QObject* /*Sender*/) {
     for (int panel = 0; panel < 3; ++panel) StatusPanel(panel)->clear();
 }
 
-void TForm1::ListView1DblClick(QObject* /*Sender*/) {
+void TForm1::listRowDoubleClicked(QObject* /*Sender*/) {
     const QTreeWidgetItem* row = SelectedRow(ListView1);
     if (!row) return;
     LoadPreview(row->text(kPathColumn));
-    BitBtn11Click(BitBtn11);
-    BitBtn10Click(BitBtn10);
+    stopClicked(BitBtn11);
+    playClicked(BitBtn10);
 }
 
-void TForm1::Timer1Timer(QObject* /*Sender*/) {
+void TForm1::playerTicked(QObject* /*Sender*/) {
     Timer1->setInterval(1000);
     BarGuard guard(ThinTrackBar1);
     // Panel 0 shows the second that starts now; the bar is already one ahead.
@@ -116,11 +112,10 @@ QString TForm1::PositionText() {
     return FormatMs(ThinTrackBar1->value() * 1000) + QStringLiteral(" / ") + PreviewLengthText;
 }
 
-void TForm1::ThinTrackBar1Change(QObject* /*Sender*/) {
+void TForm1::positionBarMoved(QObject* /*Sender*/) {
     if (ThinTrackBar1->Tag == 1) return;
-    PositionPreviewAt(ThinTrackBar1->value());
+    PositionPreviewAt(ThinTrackBar1->value(), previewTempoFactor_);
     StatusPanel(0)->setText(PositionText());
-    SendScaledTempo();
     StatusPanel(1)->setText(BpmText());
     Label1->setText(QStringLiteral("Tempo %1%").arg(ThinTrackBar2->value()));
 }

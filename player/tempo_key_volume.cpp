@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
 #include "player/bar_guard.h"
 #include "player/preview_stream.h"
@@ -16,20 +17,20 @@ constexpr int kNormalTempo = 100;
 constexpr int kNormalVolumePosition = 100;
 }  // namespace
 
-void TForm1::ThinTrackBar2Change(QObject* /*Sender*/) {
+void TForm1::tempoBarMoved(QObject* /*Sender*/) {
     Label1->setText(QStringLiteral("Tempo %1%").arg(ThinTrackBar2->value()));
-    TempoFactor = 100.0f / float(ThinTrackBar2->value());
+    previewTempoFactor_ = TempoFactorOf(ThinTrackBar2->value());
     // The bar is moved to the same place in the new time scale, which must
     // not position the stream.
     BarGuard guard(ThinTrackBar1);
     const int32_t maximum = ScaledLengthSeconds();
     if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
-    PreviewLengthText = FormatMs(ScaledPreviewLengthMs());
-    // No stream was ever opened: nothing to send or to measure.
-    if (BaseTempo == 0) return;
-    SendScaledTempo();
+    PreviewLengthText = FormatMs(ScaledPreviewLengthMs(previewTempoFactor_));
+    // No stream was ever opened: nothing to scale or to measure.
+    if (MainStream == 0) return;
+    BASS_MIDI_StreamSetTempoFactor(MainStream, previewTempoFactor_);
     const float streamSeconds = BASS_ChannelBytes2Seconds(MainStream, BASS_ChannelGetPosition(MainStream));
-    ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(TempoFactor.load()))));
+    ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(previewTempoFactor_))));
     if (!StatusPanel(0)->text().isEmpty()) {
         StatusPanel(0)->setText(PositionText());
         StatusPanel(1)->setText(BpmText());
@@ -46,22 +47,22 @@ void TForm1::SendKey(uint32_t stream) const {
                               uint32_t(ComboBox4->currentIndex() + kParameterOfFirstItem));
 }
 
-void TForm1::ComboBox4Change(QObject* /*Sender*/) { SendKey(MainStream); }
+void TForm1::keyChosen(QObject* /*Sender*/) { SendKey(MainStream); }
 
 // Closing the list sends the key again, chosen anew or not.
-void TForm1::ComboBox4CloseUp(QObject* /*Sender*/) { SendKey(MainStream); }
+void TForm1::keyListClosed(QObject* /*Sender*/) { SendKey(MainStream); }
 
-void TForm1::Label1Click(QObject* /*Sender*/) { ThinTrackBar2->setValue(kNormalTempo); }
+void TForm1::tempoLinkClicked(QObject* /*Sender*/) { ThinTrackBar2->setValue(kNormalTempo); }
 
-void TForm1::Label9Click(QObject* /*Sender*/) {
+void TForm1::keyLinkClicked(QObject* /*Sender*/) {
     // Choosing from code raises no change event, so the key is sent here.
     ComboBox4->setCurrentIndex(kOriginalKeyIndex);
-    ComboBox4CloseUp(this);
+    keyListClosed(this);
 }
 
-void TForm1::Label27Click(QObject* /*Sender*/) { ThinTrackBar4->setValue(kNormalVolumePosition); }
+void TForm1::volumeLinkClicked(QObject* /*Sender*/) { ThinTrackBar4->setValue(kNormalVolumePosition); }
 
-void TForm1::ThinTrackBar4Change(QObject* /*Sender*/) {
+void TForm1::volumeBarMoved(QObject* /*Sender*/) {
     // The bar's minimum is at the top: up is louder, 2.0 at the top, 1.0 in the middle.
     BASS_MIDI_FontSetVolume(CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
 }

@@ -2,10 +2,8 @@
 // it into the engine, and the one-off "extract" run that unpacks the built-in
 // soundfont.
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <thread>
+#include <utility>
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -13,6 +11,7 @@
 #include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "soundfont/builtin_font.h"
+#include "soundfont/builtin_font_unpacking.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ void TForm1::LoadSoundFont(const QString& path) {
     if (handle == 0) {
         // Keeping the rejected path on show would suggest it is in use: say
         // so, and fall back to the built-in sound as for a missing file.
-        ShowMessageBox(this, QMessageBox::Warning, QString(),
+        ShowBox(QMessageBox::Warning, QString(),
                        QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
         FallBackToBuiltInChoice(*this);
         // The built-in sound is what the choice now says, so it is what plays.
@@ -85,17 +84,17 @@ void TForm1::LoadSoundFont(const QString& path) {
     // Freed only now, after both font sets have let go of it.
     BASS_MIDI_FontFree(CurrentFont);
     CurrentFont = handle;
-    ThinTrackBar4Change(this);
+    volumeBarMoved(this);
 }
 
-void TForm1::RadioButton7Click(QObject* /*Sender*/) {
+void TForm1::builtInSoundChosen(QObject* /*Sender*/) {
     if (PageControl1->currentIndex() != FormatSettingsPage) return;
     Edit2->setEnabled(RadioButton8->isChecked());
     BitBtn8->setEnabled(RadioButton8->isChecked());
     LoadSoundFont(BuiltInFontPath());
 }
 
-void TForm1::RadioButton8Click(QObject* /*Sender*/) {
+void TForm1::soundfontFileChosen(QObject* /*Sender*/) {
     if (PageControl1->currentIndex() != FormatSettingsPage) return;
     Edit2->setEnabled(RadioButton8->isChecked());
     BitBtn8->setEnabled(RadioButton8->isChecked());
@@ -107,7 +106,7 @@ void TForm1::RadioButton8Click(QObject* /*Sender*/) {
     }
 }
 
-void TForm1::BitBtn8Click(QObject* /*Sender*/) {
+void TForm1::browseSoundfontClicked(QObject* /*Sender*/) {
     // SF3 files are soundfonts too (the built-in one is one), so they are listed.
     OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;*.sf3");
     if (OpenDialog2.Execute(this)) {
@@ -125,28 +124,29 @@ void TForm1::BitBtn8Click(QObject* /*Sender*/) {
 void TForm1::UnpackPendingBuiltInFont() {
     if (!builtInFontPending_) return;
     builtInFontPending_ = false;
-    // Modal, so that nothing that needs the sound starts before it is there.
-    QProgressDialog progress(QStringLiteral("Unpacking the built-in sound for its first use..."), QString(), 0, 0,
-                             this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
-    QEventLoop waiting;
-    bool unpacked = false;
-    std::thread unpacking([&] {
-        unpacked = UnpackBuiltInFont(AppDir);
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    unpacking.join();
-    progress.close();
+    // Nothing that needs the sound can start before it is there; the window
+    // can still be closed, which waits for the unpacking.
+    centralWidget()->setEnabled(false);
+    builtInFontUnpacking_ = std::make_unique<BuiltInFontUnpacking>(AppDir, this);
+    connect(builtInFontUnpacking_.get(), &BuiltInFontUnpacking::Finished, this,
+            [this](bool unpacked) { BuiltInFontUnpacked(unpacked); });
+}
+
+bool TForm1::UnpackingBuiltInFont() const { return builtInFontUnpacking_ != nullptr; }
+
+void TForm1::BuiltInFontUnpacked(bool unpacked) {
+    builtInFontUnpacking_.release()->deleteLater();
+    centralWidget()->setEnabled(true);
+    if (std::exchange(closeAfterUnpacking_, false)) {
+        close();
+        return;
+    }
     if (!unpacked) {
-        ShowMessageBox(this, QMessageBox::Warning, QString(),
+        ShowBox(QMessageBox::Warning, QString(),
                        QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(AppDir + QStringLiteral("gm.dat")));
         return;
     }
-    // A close meanwhile (a signal) has taken the engine down.
-    if (isVisible() && RadioButton7->isChecked()) LoadSoundFont(BuiltInFontPath());
+    if (RadioButton7->isChecked()) LoadSoundFont(BuiltInFontPath());
 }
 
 void TForm1::PrepareDefaultFont() {

@@ -17,7 +17,7 @@ void SelectFirstRowIfNone(QTreeWidget& list) {
 
 }  // namespace
 
-void TForm1::BitBtn2Click(QObject* Sender) {
+void TForm1::addFilesClicked(QObject* Sender) {
     if (Sender != ListView1) {
         OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
         OpenDialog1.MultiSelect = true;
@@ -47,5 +47,5 @@ void TForm1::AddHandedOverFiles(const QStringList& names) {
     for (const QString& name : names)
         if (QFileInfo(name).isFile() && IsMidiFileName(name)) midiFiles << name;
     OpenDialog1.Files = midiFiles;
-    BitBtn2Click(ListView1);
+    addFilesClicked(ListView1);
 }

@@ -36,13 +36,13 @@ void TForm1::WMDropFiles(const QStringList& names, const QPoint& globalPosition)
         ConvertQueue.Add(name);
     }
 
-    if (PageControl1->currentIndex() == FilesPage) BitBtn2Click(ListView1);
+    if (PageControl1->currentIndex() == FilesPage) addFilesClicked(ListView1);
     if (PageControl1->currentIndex() == QuickConvertPage && !TargetFormat.isEmpty()) {
         if (ConvertQueue.IsEmpty()) return;
         // Without a folder the outputs would be named from the file system's
         // root; the Convert button refuses that case with this box too.
         if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
-            ShowMessageBox(this, QMessageBox::NoIcon, QStringLiteral("Warning!"),
+            ShowBox(QMessageBox::NoIcon, QStringLiteral("Warning!"),
                            QStringLiteral("Please choose destination folder!"));
             return;
         }
@@ -51,18 +51,18 @@ void TForm1::WMDropFiles(const QStringList& names, const QPoint& globalPosition)
     }
 }
 
-void TForm1::TabSheet2Show(QObject* /*Sender*/) { setAcceptDrops(true); }
+void TForm1::filesPageShown(QObject* /*Sender*/) { setAcceptDrops(true); }
 
-void TForm1::TabSheet3Show(QObject* /*Sender*/) { setAcceptDrops(false); }
+void TForm1::formatPageShown(QObject* /*Sender*/) { setAcceptDrops(false); }
 
-void TForm1::TabSheet4Show(QObject* /*Sender*/) { setAcceptDrops(false); }
+void TForm1::destinationPageShown(QObject* /*Sender*/) { setAcceptDrops(false); }
 
-void TForm1::TabSheet5Show(QObject* /*Sender*/) {
+void TForm1::quickConvertPageShown(QObject* /*Sender*/) {
     setAcceptDrops(true);
     TargetFormat.clear();
 }
 
-void TForm1::Label25Click(QObject* /*Sender*/) { PageControl1->setCurrentIndex(QuickConvertPage); }
+void TForm1::quickConvertLinkClicked(QObject* /*Sender*/) { PageControl1->setCurrentIndex(QuickConvertPage); }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();

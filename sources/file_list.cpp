@@ -28,13 +28,13 @@ void SetEveryCheckBox(TForm1& form, NewState newState) {
 }  // namespace
 
 // "Show path": the Path column stays in place; width 0 hides it.
-void TForm1::CheckBox3Click(QObject* /*Sender*/) {
+void TForm1::showPathClicked(QObject* /*Sender*/) {
     ListView1->setColumnWidth(PathColumn, CheckBox3->isChecked() ? PathColumnWidth : 0);
 }
 
 // Remove: the checked rows go, whatever the selection; the paths of the rows
 // that stay are all KnownFiles holds afterwards.
-void TForm1::BitBtn3Click(QObject* /*Sender*/) {
+void TForm1::removeClicked(QObject* /*Sender*/) {
     KnownFiles.Clear();
     for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = ListView1->topLevelItem(i);
@@ -46,26 +46,26 @@ void TForm1::BitBtn3Click(QObject* /*Sender*/) {
     UpdateConvertButton();
 }
 
-void TForm1::BitBtn4Click(QObject* /*Sender*/) {
+void TForm1::removeAllClicked(QObject* /*Sender*/) {
     KnownFiles.Clear();
     ListView1->clear();
     BitBtn11->click();  // stops a running preview
     UpdateConvertButton();
 }
 
-void TForm1::BitBtn5Click(QObject* /*Sender*/) {
+void TForm1::checkAllClicked(QObject* /*Sender*/) {
     SetEveryCheckBox(*this, [](Qt::CheckState) { return Qt::Checked; });
 }
 
-void TForm1::BitBtn6Click(QObject* /*Sender*/) {
+void TForm1::uncheckAllClicked(QObject* /*Sender*/) {
     SetEveryCheckBox(*this, [](Qt::CheckState) { return Qt::Unchecked; });
 }
 
-void TForm1::BitBtn7Click(QObject* /*Sender*/) {
+void TForm1::invertClicked(QObject* /*Sender*/) {
     SetEveryCheckBox(*this, [](Qt::CheckState s) { return s == Qt::Checked ? Qt::Unchecked : Qt::Checked; });
 }
 
-void TForm1::ListView1Change(QObject* /*Sender*/, QTreeWidgetItem* /*Item*/) { UpdateConvertButton(); }
+void TForm1::listRowChanged(QObject* /*Sender*/, QTreeWidgetItem* /*Item*/) { UpdateConvertButton(); }
 
 // Convert can be pressed exactly when at least one row is checked.
 void TForm1::UpdateConvertButton() {

@@ -22,13 +22,13 @@ int CompareAsciiCaseAside(const QString& a, const QString& b) {
 
 }  // namespace
 
-void TForm1::ListView1ColumnClick(QObject* /*Sender*/, int Column) {
+void TForm1::listColumnClicked(QObject* /*Sender*/, int Column) {
     SortColumn = Column;
     QTreeWidgetItem* current = ListView1->currentItem();
     QList<QTreeWidgetItem*> rows = ListView1->invisibleRootItem()->takeChildren();
     std::stable_sort(rows.begin(), rows.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
         int order = 0;
-        ListView1Compare(ListView1, a, b, 0, order);
+        compareListRows(ListView1, a, b, 0, order);
         return order < 0;
     });
     ListView1->addTopLevelItems(rows);
@@ -36,7 +36,7 @@ void TForm1::ListView1ColumnClick(QObject* /*Sender*/, int Column) {
 }
 
 // Always ascending. Column 0 is the caption; the Length column compares as text.
-void TForm1::ListView1Compare(QObject* /*Sender*/, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2,
+void TForm1::compareListRows(QObject* /*Sender*/, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2,
                               int /*Data*/, int& Compare) {
     Compare = CompareAsciiCaseAside(Item1->text(SortColumn), Item2->text(SortColumn));
 }

@@ -18,8 +18,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         label->setFont(font);
         label->setAttribute(Qt::WA_TranslucentBackground);
     }
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
-    connect(Label2, &TLinkLabel::Click, this, [this] { Label2Click(Label2); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { closeClicked(BitBtn1); });
+    connect(Label2, &TLinkLabel::Click, this, [this] { homePageLinkClicked(Label2); });
 }
 
 void TForm4::showEvent(QShowEvent* event) {
@@ -28,9 +28,9 @@ void TForm4::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TForm4::BitBtn1Click(QObject* /*Sender*/) { close(); }
+void TForm4::closeClicked(QObject* /*Sender*/) { close(); }
 
-void TForm4::Label2Click(QObject* /*Sender*/) {
+void TForm4::homePageLinkClicked(QObject* /*Sender*/) {
     // Whether a browser opened or not, the window closes: there is nothing
     // the user could do about it here.
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(ProductPage)));

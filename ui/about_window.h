@@ -14,8 +14,8 @@ public:
 
     explicit TForm4(QWidget* parent = nullptr);
 
-    void BitBtn1Click(QObject* Sender);
-    void Label2Click(QObject* Sender);
+    void closeClicked(QObject* Sender);
+    void homePageLinkClicked(QObject* Sender);
 
 protected:
     void showEvent(QShowEvent* event) override;

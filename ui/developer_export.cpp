@@ -6,16 +6,16 @@
 #include "convert/job/output_naming.h"
 #include "engine/audio_engine.h"
 
-void TForm1::Button1Click(QObject* /*Sender*/) {
+void TForm1::developerExportClicked(QObject* /*Sender*/) {
     // The conversion takes MainStream: the player stops as for a batch,
     // rather than showing a stream that is gone as still playing.
-    BitBtn11Click(BitBtn11);
+    stopClicked(BitBtn11);
     BASS_StreamFree(MainStream);
     TargetFormat = ComboBox1->currentText();
     const QString source = OpenDialog1.FileName;
     // Runs on while the window stays usable; a failure takes the road of
     // any handler's error, as it would have had it arisen here.
     ConvertFile(OutputPath(source, AppDir, TargetFormat), source, TargetFormat, [this](const QString& failure) {
-        if (!failure.isEmpty()) ApplicationEvents1Exception(this, std::make_exception_ptr(ConversionFailure(failure)));
+        if (!failure.isEmpty()) applicationException(this, std::make_exception_ptr(ConversionFailure(failure)));
     });
 }

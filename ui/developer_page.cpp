@@ -5,13 +5,13 @@
 #include "app/shared_state.h"
 #include "app/text/whole_number.h"
 
-void TForm1::ScrollBar1Change(QObject* /*Sender*/) {
+void TForm1::developerTransposeMoved(QObject* /*Sender*/) {
     Label2->setText(QString::number(ScrollBar1->value()));
     // The key always comes from the key list; the bar's own position only shows.
     SendKey(MainStream);
 }
 
-void TForm1::Edit4Change(QObject* /*Sender*/) {
+void TForm1::developerQualityEdited(QObject* /*Sender*/) {
     // The bar clamps the number to -1..10 and writes its position back.
     ThinTrackBar3->setValue(WholeNumber(Edit4->text()));
 }

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "convert/temp_midi.h"
+#include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
 #include "player/preview_end_sync.h"
 #include "player/preview_stream.h"
@@ -28,7 +29,7 @@ QString TrackText(const char* text) {
 
 }  // namespace
 
-void TForm1::btnOpenClick(QObject* /*Sender*/) {
+void TForm1::developerOpenClicked(QObject* /*Sender*/) {
     // The source list's dialog: the export reads the file chosen last in either.
     OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
     OpenDialog1.MultiSelect = true;  // the first file chosen is the one opened
@@ -52,26 +53,26 @@ void TForm1::btnOpenClick(QObject* /*Sender*/) {
     BASS_ChannelPlay(MainStream, false);
 }
 
-void TForm1::Button4Click(QObject* /*Sender*/) {
+void TForm1::developerPlayClicked(QObject* /*Sender*/) {
     // With no file chosen the path is empty, and loading it fails.
     LoadPreview(FileListBox1->SelectedPath());
     BASS_ChannelPlay(MainStream, true);
 }
 
-void TForm1::Button5Click(QObject* /*Sender*/) { BASS_ChannelStop(MainStream); }
+void TForm1::developerStopClicked(QObject* /*Sender*/) { BASS_ChannelStop(MainStream); }
 
-void TForm1::Button6Click(QObject* /*Sender*/) {
+void TForm1::developerTempoClicked(QObject* /*Sender*/) {
     const auto tempo = int32_t(BASS_MIDI_StreamGetEvent(MainStream, 0, MIDI_EVENT_TEMPO));
     if (tempo <= 0) return;
     Button6->setText(QString::number(qint64(std::nearbyint(60000000.0 / double(tempo)))));
 }
 
-void TForm1::ScrollBar2Change(QObject* /*Sender*/) {
+void TForm1::developerTempoMoved(QObject* /*Sender*/) {
     // Leaves the tempo bar, its label and the position bar as they are.
-    TempoFactor = 100.0f / float(ScrollBar2->value());
-    PreviewLengthText = FormatMs(ScaledPreviewLengthMs());
-    if (BaseTempo != 0) SendScaledTempo();
+    previewTempoFactor_ = TempoFactorOf(ScrollBar2->value());
+    PreviewLengthText = FormatMs(ScaledPreviewLengthMs(previewTempoFactor_));
+    BASS_MIDI_StreamSetTempoFactor(MainStream, previewTempoFactor_);
 }
 
-void TForm1::Button8Click(QObject* /*Sender*/) { PageControl1->setCurrentIndex(kQuickConvertPage); }
+void TForm1::developerQuickConvertClicked(QObject* /*Sender*/) { PageControl1->setCurrentIndex(kQuickConvertPage); }
 

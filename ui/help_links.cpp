@@ -18,10 +18,10 @@ void TForm1::ShowHelpTopic() {
     HelpSystem().ShowContextHelp(PageContexts[page], file);
 }
 
-void TForm1::Label6Click(QObject* /*Sender*/) { ShowHelpTopic(); }
+void TForm1::helpClicked(QObject* /*Sender*/) { ShowHelpTopic(); }
 
-void TForm1::Label10Click(QObject* /*Sender*/) {
+void TForm1::aboutClicked(QObject* /*Sender*/) {
     if (!Form4) return;
     Form4->move(frameGeometry().center() - Form4->rect().center());
-    Form4->exec();
+    Form4->open();
 }

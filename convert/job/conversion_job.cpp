@@ -64,14 +64,6 @@ QByteArray ReadSong(const QString& path, QString& failure) {
     return bytes;
 }
 
-// Every tempo event the song meets is sent on scaled: the sync runs at mix
-// time on the stream it is set on, which the engine hands it.
-void ScaleSongTempo(uint32_t /*sync*/, uint32_t stream, uint32_t /*data*/, void* user) {
-    const uint32_t tempo = BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO);
-    if (tempo == BASS_FAILED32) return;
-    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, ScaledTempo(tempo, *static_cast<const float*>(user)));
-}
-
 // The streams and encoder of one job. Each step returns an empty text or why
 // the job cannot go on; Close undoes whatever was opened.
 class Conversion {
@@ -79,8 +71,7 @@ public:
     explicit Conversion(const ConversionJob& job)
         : job_(job),
           output_(QFile::encodeName(job.destination)),
-          mixer_(NeedsMixer(job.format)),
-          tempoFactor_(job.tempoFactor) {}
+          mixer_(NeedsMixer(job.format)) {}
 
     QString OpenStreams(const QByteArray& song);
     QString AttachEncoder();
@@ -94,7 +85,6 @@ private:
     const ConversionJob& job_;
     const QByteArray output_;
     const bool mixer_;
-    float tempoFactor_;  // the tempo sync's own copy
     uint32_t song_ = 0;  // the MIDI stream
     uint32_t read_ = 0;  // what is read and encoded: the song, or the mixer over it
     uint32_t wmaEncoder_ = 0;
@@ -111,13 +101,9 @@ QString Conversion::OpenStreams(const QByteArray& song) {
         const BASS_MIDI_FONT font{job_.soundfont, -1, 0};
         if (!BASS_MIDI_StreamSetFonts(song_, &font, 1)) return ReadFailure();
     }
-    // What the tempo sync will do, told ahead: the engine can then render the
-    // song in segments on every core.
-    BASS_MIDI_StreamSetTempoFactor(song_, job_.tempoFactor);
-    // The song starts at the scaled tempo too: a song without tempo events,
-    // or the part before its first one, plays at the tempo asked for.
-    BASS_ChannelSetSync(song_, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleSongTempo, &tempoFactor_);
-    BASS_MIDI_StreamEvent(song_, 0, MIDI_EVENT_TEMPO, ScaledTempo(MIDI_DEFAULT_TEMPO, job_.tempoFactor));
+    // Told before the first read, the engine can render the song in segments on every core.
+    if (!BASS_MIDI_StreamSetTempoFactor(song_, job_.tempoFactor))
+        return QStringLiteral("The tempo cannot be set") + EngineError() + '.';
     for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
         BASS_MIDI_StreamEvent(song_, channel, MIDI_EVENT_TRANSPOSE, uint32_t(int(kOriginalKey) + job_.semitones));
     read_ = song_;
@@ -214,10 +200,6 @@ QString Conversion::Close() {
 
 bool NeedsMixer(const OutputFormat& format) {
     return uint32_t(format.sampleRate) != kEngineRate || format.channels == 1;
-}
-
-uint32_t ScaledTempo(uint32_t tempo, float tempoFactor) {
-    return uint32_t(std::nearbyint(double(tempo) * double(tempoFactor)));
 }
 
 ConversionOutcome RunConversion(const ConversionJob& job, ConversionObserver& observer) {

@@ -43,6 +43,3 @@ ConversionOutcome RunConversion(const ConversionJob& job, ConversionObserver& ob
 // True when the output's rate or channel count is not the engine's own, so
 // that the song passes through the resampling and downmixing mixer.
 bool NeedsMixer(const OutputFormat& format);
-
-// The tempo of a song's tempo event as the job plays it.
-uint32_t ScaledTempo(uint32_t tempo, float tempoFactor);

@@ -1,5 +1,6 @@
 #include "midi/midi_sequencer.h"
 
+#include "engine/audio_engine.h"
 #include "midi/held_notes.h"
 #include "midi/midi_bytes.h"
 #include "midi/restore_events.h"
@@ -11,10 +12,15 @@
 
 namespace engine {
 
+uint32_t ScaledSongTempo(uint32_t tempo, float factor) {
+    const double scaled = std::nearbyint(double(tempo) * double(factor));
+    return scaled >= 1 && scaled <= double(MIDI_MAX_TEMPO) ? uint32_t(scaled) : tempo;
+}
+
 MidiSequencer::MidiSequencer(std::shared_ptr<const MidiSong> timing, uint32_t rate)
     : song_(std::move(timing)), tempoMap_(song_->ticksPerQuarter, song_->tempos), rate_(rate) {
     lengthFrames_ = uint64_t(std::llround(tempoMap_.SecondsAt(song_->endTick) * rate_));
-    ApplyTempo(MIDI_DEFAULT_TEMPO);
+    ApplySongTempo(MIDI_DEFAULT_TEMPO);
 }
 
 void MidiSequencer::AttachEvents(std::shared_ptr<const MidiSong> song) {
@@ -52,6 +58,11 @@ void MidiSequencer::SetTempo(uint32_t tempo) {
     ApplyTempo(tempo);
 }
 
+void MidiSequencer::SetTempoFactor(float factor) {
+    tempoFactor_ = factor;
+    SetTempo(ScaledSongTempo(songTempo_, factor));
+}
+
 void MidiSequencer::Seek(uint64_t frame) {
     const double tick = std::min(tempoMap_.TickAt(double(frame) / rate_), double(song_->endTick));
     const auto& events = song_->events;
@@ -60,7 +71,7 @@ void MidiSequencer::Seek(uint64_t frame) {
                    events.begin());
     anchorTick_ = tick;
     anchorFrame_ = double(frames_);
-    ApplyTempo(song_->smpte ? MIDI_DEFAULT_TEMPO : tempoMap_.TempoBefore(tick));
+    ApplySongTempo(song_->smpte ? MIDI_DEFAULT_TEMPO : tempoMap_.TempoBefore(tick));
     ended_ = false;
     restorePending_ = true;
     restrikeHeldNotes_ = false;
@@ -103,7 +114,7 @@ void MidiSequencer::Dispatch(fluid_synth_t* synth, const MidiEvent& e, Listener&
         if (tempo == 0) return;
         anchorFrame_ = FrameOf(e.tick);
         anchorTick_ = e.tick;
-        ApplyTempo(tempo);
+        ApplySongTempo(tempo);
         inSongTempo_ = true;
         listener.SongTempo(tempo);
         inSongTempo_ = false;

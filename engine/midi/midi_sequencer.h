@@ -1,6 +1,7 @@
 // Plays a song's events into a FluidSynth synthesizer at the right samples:
-// keeps the tempo in force (the song's or an override), the position in
-// song time, transposition, and the synthesizer state after a seek.
+// keeps the tempo in force (the song's scaled by the tempo factor, or an
+// override), the position in song time, transposition, and the synthesizer
+// state after a seek.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@
 #include "midi/tempo_map.h"
 
 namespace engine {
+
+// The tempo a song's `tempo` plays at under `factor`: nearbyint(tempo ×
+// factor), halves to even; the song's own tempo when that is out of range.
+uint32_t ScaledSongTempo(uint32_t tempo, float factor);
 
 class MidiSequencer {
 public:
@@ -40,9 +45,14 @@ public:
     // in force there are restored when rendering resumes.
     void Seek(uint64_t frame);
 
+    // The tempo that plays: the song's own times the tempo factor, unless overridden.
     uint32_t Tempo() const { return tempo_; }
-    // Overrides the tempo until the song's next tempo event.
+    // Overrides the tempo until the song's next tempo event or factor change.
     void SetTempo(uint32_t microsecondsPerQuarter);
+    // Every tempo of the song plays times `factor` (2.0: half as fast), from
+    // the current position on; the song time of positions stays as it is.
+    void SetTempoFactor(float factor);
+    float TempoFactor() const { return tempoFactor_; }
 
     // The song's events (once attached) and the first not yet sent.
     const MidiSong& Song() const { return *song_; }
@@ -73,6 +83,7 @@ private:
     double CurrentTick() const;
     double FrameOf(double tick) const { return anchorFrame_ + (tick - anchorTick_) * framesPerTick_; }
     void ApplyTempo(uint32_t tempo);
+    void ApplySongTempo(uint32_t songTempo) { songTempo_ = songTempo; ApplyTempo(ScaledSongTempo(songTempo, tempoFactor_)); }
     void Dispatch(fluid_synth_t* synth, const MidiEvent& e, Listener& listener);
     void SendChannelMessage(fluid_synth_t* synth, const MidiEvent& e);
     void SendSysex(fluid_synth_t* synth, const MidiEvent& e);
@@ -91,6 +102,8 @@ private:
     double framesPerTick_ = 0;
     uint64_t frames_ = 0;        // frames rendered (output time, not song time)
     uint32_t tempo_ = MIDI_DEFAULT_TEMPO;
+    uint32_t songTempo_ = MIDI_DEFAULT_TEMPO;  // the song's own tempo in force
+    float tempoFactor_ = 1.0f;
     bool ended_ = false;
     bool restorePending_ = false;
     bool restrikeHeldNotes_ = false;

@@ -177,11 +177,11 @@ void MidiStream::StartSegments() {
     segmentsPossible_ = false;
     if (!font_ || sequencer_.PositionFrames() != 0 || PrepareEvents() != BASS_OK) return;
     SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
-    const uint64_t songFrames = ScaledSongFrames(sequencer_, tempoFactor_);
+    const uint64_t songFrames = ScaledSongFrames(sequencer_);
     if (!FitSegments(plan, double(songFrames))) return;
     segmentsVolume_ = font_->Volume();
     segments_ = SegmentRenderer::Start(
-        {sequencer_, songFrames, font_, segmentsVolume_, tempoFactor_, Rate(), plan, PresetChoicesOf(*timing_)});
+        {sequencer_, songFrames, font_, segmentsVolume_, Rate(), plan, PresetChoicesOf(*timing_)});
 }
 
 uint32_t MidiStream::ReadSegments(int16_t* out, uint32_t frames) {
@@ -202,7 +202,8 @@ void MidiStream::LeaveSegments() {
 
 int MidiStream::SetTempoFactor(float factor) {
     if (!(factor > 0) || !std::isfinite(factor)) return BASS_ERROR_ILLPARAM;
-    tempoFactor_ = factor;
+    if (factor == sequencer_.TempoFactor()) return BASS_OK;
+    sequencer_.SetTempoFactor(factor);
     if (segments_) leaveSegments_ = true;
     return BASS_OK;
 }
@@ -255,7 +256,7 @@ void MidiStream::SongTempo(uint32_t tempo) {
     FireSyncs(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, tempo);
     inTempoSync_ = false;
     // The segments foresaw this tempo; anything else is rendered in order from here.
-    if (segments_ && sequencer_.Tempo() != ScaledSongTempo(tempo, tempoFactor_)) leaveSegments_ = true;
+    if (segments_ && sequencer_.Tempo() != ScaledSongTempo(tempo, sequencer_.TempoFactor())) leaveSegments_ = true;
 }
 
 void MidiStream::SongEnded() { FireSyncs(BASS_SYNC_END, 0, 0); }

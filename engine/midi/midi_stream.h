@@ -45,9 +45,9 @@ public:
     // Loads the samples of the song's instruments into the font's warm
     // state. Returns 0 or an error code.
     int LoadSamples();
-    // The constant factor by which the tempo syncs scale every tempo event.
-    // Known before the first read, it lets a decoding stream read straight
-    // through from its start render ahead in segments on several threads.
+    // Every tempo of the song plays times `factor`, from now on. Set before
+    // the first read, a decoding stream read straight through from its
+    // start can render ahead in segments at that tempo.
     int SetTempoFactor(float factor);
 
     const char* FirstTrackText();
@@ -91,7 +91,6 @@ private:
     std::unique_ptr<SegmentRenderer> segments_;
     bool leaveSegments_ = false;
     bool inTempoSync_ = false;
-    float tempoFactor_ = 1.0f;
     float segmentsVolume_ = 1.0f;
 };
 

@@ -14,29 +14,20 @@ namespace {
 // Frames rendered between looks at whether the workers must stop; the
 // reader gets them in chunks of this size.
 constexpr uint32_t kChunkFrames = 8192;
-// Sets the tempo a conversion's tempo sync would set at each tempo event.
-class TempoScaler final : public MidiSequencer::Listener {
+// The segments' sequencers scale the song's tempos themselves; nothing
+// else listens.
+class NoListener final : public MidiSequencer::Listener {
 public:
-    TempoScaler(MidiSequencer& sequencer, float factor) : sequencer_(sequencer), factor_(factor) {}
-    void SongTempo(uint32_t tempo) override { sequencer_.SetTempo(ScaledSongTempo(tempo, factor_)); }
+    void SongTempo(uint32_t) override {}
     void SongEnded() override {}
-
-private:
-    MidiSequencer& sequencer_;
-    float factor_;
 };
 
 }  // namespace
 
-uint32_t ScaledSongTempo(uint32_t tempo, float factor) {
-    const double scaled = std::nearbyint(double(tempo) * double(factor));
-    return scaled >= 1 && scaled <= double(MIDI_MAX_TEMPO) ? uint32_t(scaled) : tempo;
-}
-
-uint64_t ScaledSongFrames(MidiSequencer sequencer, float tempoFactor) {
-    TempoScaler scaler(sequencer, tempoFactor);
+uint64_t ScaledSongFrames(MidiSequencer sequencer) {
+    NoListener none;
     uint64_t frames = 0;
-    while (!sequencer.Ended()) frames += sequencer.Render(nullptr, nullptr, 1u << 30, scaler);
+    while (!sequencer.Ended()) frames += sequencer.Render(nullptr, nullptr, 1u << 30, none);
     return frames;
 }
 
@@ -143,7 +134,7 @@ uint64_t SegmentRenderer::PrerollStart(uint64_t begin, MidiSequencer& sequencer)
     // the rounding of its tempos.
     const double songGap =
         double(sequencer.PositionFrames()) - double(sequencer.SongFrameOfEvent(held.front().struckAt));
-    const double gap = std::max(songGap, 0.0) * double(setup_.tempoFactor) + double(kSynthBlockFrames * 4);
+    const double gap = std::max(songGap, 0.0) * double(setup_.start.TempoFactor()) + double(kSynthBlockFrames * 4);
     const double earlier = std::min(gap, double(plan.longestPrerollFrames - plan.prerollFrames));
     if (earlier < kSynthBlockFrames) return from;
     const uint64_t start = alignDown(uint64_t(std::max(0.0, double(from) - earlier)));
@@ -153,16 +144,16 @@ uint64_t SegmentRenderer::PrerollStart(uint64_t begin, MidiSequencer& sequencer)
 }
 
 void SegmentRenderer::KeepTime(MidiSequencer& sequencer, uint64_t until) const {
-    TempoScaler scaler(sequencer, setup_.tempoFactor);
+    NoListener none;
     // Time only: the tempo events take effect, nothing sounds.
     for (uint64_t left = until; left > 0 && !sequencer.Ended() && !stop_;)
-        left -= sequencer.Render(nullptr, nullptr, uint32_t(std::min<uint64_t>(left, 1u << 30)), scaler);
+        left -= sequencer.Render(nullptr, nullptr, uint32_t(std::min<uint64_t>(left, 1u << 30)), none);
 }
 
 void SegmentRenderer::Render(uint64_t begin, fluid_synth_t* synth, uint64_t effectsPeriod,
                              uint64_t& synthFrames) {
     MidiSequencer sequencer = setup_.start;
-    TempoScaler scaler(sequencer, setup_.tempoFactor);
+    NoListener none;
     const uint64_t from = PrerollStart(begin, sequencer);
     std::vector<int16_t> scratch(size_t(kChunkFrames) * 2);
     auto renderSilence = [&](uint64_t frames) {
@@ -190,7 +181,7 @@ void SegmentRenderer::Render(uint64_t begin, fluid_synth_t* synth, uint64_t effe
         sequencer.RequestRestore(true);
         for (uint64_t left = begin - from; left > 0 && !sequencer.Ended() && !stop_;) {
             const uint32_t n =
-                sequencer.Render(synth, scratch.data(), uint32_t(std::min<uint64_t>(left, kChunkFrames)), scaler);
+                sequencer.Render(synth, scratch.data(), uint32_t(std::min<uint64_t>(left, kChunkFrames)), none);
             left -= n;
             synthFrames += n;
         }
@@ -203,7 +194,7 @@ void SegmentRenderer::Render(uint64_t begin, fluid_synth_t* synth, uint64_t effe
         const uint64_t n = std::min<uint64_t>(wanted() - segment.rendered, kChunkFrames);
         lock.unlock();
         std::vector<int16_t> chunk(size_t(n) * 2);
-        const uint32_t got = sequencer.Render(synth, chunk.data(), uint32_t(n), scaler);
+        const uint32_t got = sequencer.Render(synth, chunk.data(), uint32_t(n), none);
         chunk.resize(size_t(got) * 2);
         synthFrames += got;
         lock.lock();

@@ -4,10 +4,9 @@
 // segment, then restores the controllers and strikes the held notes again,
 // renders the pre-roll and throws it away. A worker with no segment left to
 // start takes over the second part of one still being rendered. The tempo
-// syncs of the stream are
-// not called: the segments scale every tempo event by the constant
-// factor the stream was given, which the stream checks against what its
-// syncs did.
+// syncs of the stream are not called: the segments scale every tempo event
+// by the stream's tempo factor, and the stream checks that its syncs set no
+// other tempo.
 #pragma once
 
 #include <atomic>
@@ -28,23 +27,18 @@
 
 namespace engine {
 
-// What a tempo sync scaling a song's tempo by `factor` sets:
-// nearbyint(tempo × factor), or the song's own tempo when that is out of range.
-uint32_t ScaledSongTempo(uint32_t tempo, float factor);
-
-// The frames a song rendered from `sequencer` (at its start) on has, with
-// every tempo event scaled by `tempoFactor`.
-uint64_t ScaledSongFrames(MidiSequencer sequencer, float tempoFactor);
+// The frames a song rendered from `sequencer` (at its start) on has, at
+// the sequencer's tempo factor.
+uint64_t ScaledSongFrames(MidiSequencer sequencer);
 
 class SegmentRenderer {
 public:
     struct Setup {
-        MidiSequencer start;  // at the song's start, with its tempo override and transposition
+        MidiSequencer start;  // at the song's start, with its tempo factor and transposition
         uint64_t songFrames = 0;  // as rendered from `start`
         // Kept open while the workers may still read samples from it.
         std::shared_ptr<const SoundFont> font;
         float volume = 1.0f;  // the font's
-        float tempoFactor = 1.0f;
         uint32_t rate = 44100;
         SegmentPlan plan;
         // Pinned in every worker's synthesizer before it starts: no sample

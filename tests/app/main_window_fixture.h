@@ -30,26 +30,25 @@ struct SeenBox {
     QWidget* owner = nullptr;
 };
 
-class MessageBoxCatcher {
+// Boxes are seen as they show, and answered from the event loop.
+class MessageBoxCatcher : public QObject {
 public:
     // Runs while the box is open, before it is answered.
     std::function<void(QMessageBox*)> whileOpen;
     std::vector<SeenBox> boxes;
 
-    MessageBoxCatcher() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget()});
-            if (whileOpen) whileOpen(box);
-            box->done(QMessageBox::Ok);
-        });
-        timer_.start();
-    }
+    MessageBoxCatcher() { qApp->installEventFilter(this); }
+    ~MessageBoxCatcher() override { qApp->removeEventFilter(this); }
 
-private:
-    QTimer timer_;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box || event->type() != QEvent::Show) return false;
+        boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget()});
+        if (whileOpen) whileOpen(box);
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        return false;
+    }
 };
 
 class MainWindowFixture : public ::testing::Test {

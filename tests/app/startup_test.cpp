@@ -49,7 +49,6 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
     KnownFiles.Add(QStringLiteral("/old.mid"));
     SettingsLines.Add(QStringLiteral("Old=1"));
     ConvertQueue.Add(QStringLiteral("/old.mid"));
-    TempoFactor = 2.5f;
     ASSERT_FALSE(EngineRunning());
 
     CreateForm();
@@ -65,7 +64,6 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
     EXPECT_TRUE(KnownFiles.IsEmpty());
     EXPECT_TRUE(SettingsLines.IsEmpty());
     EXPECT_TRUE(ConvertQueue.IsEmpty());
-    EXPECT_EQ(TempoFactor.load(), 1.0f);
     EXPECT_EQ(form->tbrReverb->value(), 10);
     EXPECT_TRUE(form->acceptDrops());
     EXPECT_EQ(form->PageControl1->currentIndex(), 0);
@@ -94,18 +92,15 @@ TEST_F(StartupTest, ClosingTheWindowFreesTheEngine) {
 
 TEST_F(StartupTest, WithoutAnOutputDeviceABoxShowsTheEngineCodeAndStartUpGoesOn) {
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
-    TempoFactor = 3.0f;
     struct {
         int reverb = -1;
         bool quickTabShown = true;
-        float tempo = 0;
     } atBox;
     catcher.whileOpen = [&](QMessageBox* box) {
         auto* window = qobject_cast<TForm1*>(box->parentWidget());
         ASSERT_NE(window, nullptr);
         atBox.reverb = window->tbrReverb->value();
         atBox.quickTabShown = window->PageControl1->isTabVisible(4);
-        atBox.tempo = TempoFactor;
     };
 
     CreateForm();
@@ -121,7 +116,6 @@ TEST_F(StartupTest, WithoutAnOutputDeviceABoxShowsTheEngineCodeAndStartUpGoesOn)
     // The box comes after the pages are settled and the tempo reset, before
     // the reverb slider is set; after OK the start goes on.
     EXPECT_FALSE(atBox.quickTabShown);
-    EXPECT_EQ(atBox.tempo, 1.0f);
     EXPECT_EQ(atBox.reverb, 0);
     EXPECT_EQ(form->tbrReverb->value(), 10);
     EXPECT_FALSE(EngineRunning());

@@ -125,8 +125,8 @@ protected:
 
     void AddChecked(const QStringList& paths) {
         form->OpenDialog1.Files = paths;
-        form->BitBtn2Click(form->ListView1);
-        form->BitBtn5Click(form->BitBtn5);
+        form->addFilesClicked(form->ListView1);
+        form->checkAllClicked(form->BitBtn5);
     }
 
     // Presses Convert and waits until the batch has ended.

@@ -99,7 +99,6 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
 
     const int rateHz = WholeNumber(rate.section(QLatin1Char(' '), 0, 0));
     const int channels = c.stereo ? 2 : 1;
-    EXPECT_EQ(UseMixer, (rateHz != 44100 || !c.stereo) ? 1 : 0);
     const auto probed = testsupport::ProbeAudioFile(output.toStdString());
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->codecName, c.codec);
@@ -170,7 +169,6 @@ TEST_P(ConvertAtTempo, ScalesTheLengthOfASongWithManyTempoChanges) {
     const auto wav = testsupport::ReadWav(output.toStdString());
     ASSERT_TRUE(wav);
     EXPECT_NEAR(wav->Seconds(), kManyTempoSongSeconds * 100.0 / c.percent, BlockSeconds(wav->rate, wav->channels));
-    EXPECT_EQ(UseMixer, c.throughMixer ? 1 : 0);
 
     // The bar climbs steadily from the start to 100 whatever the tempo.
     ASSERT_FALSE(progressBar.values.empty());

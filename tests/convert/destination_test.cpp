@@ -124,9 +124,13 @@ TEST_F(OverwritePrompt, EachButtonAnswersWithItsNumber) {
             refusedToClose = prompt->isVisible();
             QTest::mouseClick(prompt->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
         });
+        int answer = -2;
+        prompt->Ask(QStringLiteral("song.wav"), [&](int given) { answer = given; });
+        EXPECT_TRUE(prompt->isVisible()) << "the prompt waits for the user without holding the caller";
+        EXPECT_EQ(answer, -2);
         // Should a button fail to answer, the test still ends.
-        QTimer::singleShot(10000, prompt.get(), [&] { prompt->done(QDialog::Rejected); });
-        EXPECT_EQ(prompt->Ask(QStringLiteral("song.wav")), code);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -2; }, 10000));
+        EXPECT_EQ(answer, code);
         EXPECT_TRUE(refusedToClose);
         EXPECT_FALSE(prompt->isVisible());
         EXPECT_EQ(prompt->Label2->text(), QStringLiteral("song.wav"));

@@ -8,8 +8,6 @@ namespace apptest {
 
 void PlayerFixture::SetUp() {
     MainStream = 0;
-    BaseTempo = 0;
-    TempoFactor = 1.0f;
     PreviewFile.clear();
     PreviewLengthMs = 0;
     PreviewLengthText.clear();

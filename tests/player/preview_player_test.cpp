@@ -214,7 +214,7 @@ TEST_F(PreviewPlayerTest, PausingAtTheEndStillStopsThePlayer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
     // The user presses Pause before the window has handled the end.
-    form->BitBtn10Click(form->BitBtn10);
+    form->playClicked(form->BitBtn10);
     ASSERT_EQ(PlayCaption(), QStringLiteral("Play"));
     ServePosted();
     EXPECT_EQ(Bar(), 0);
@@ -256,9 +256,9 @@ TEST_F(PreviewPlayerTest, AnHourLongSongShowsItsTotalWithHoursFromTheStart) {
     EXPECT_EQ(Panel(0), QStringLiteral("00:00 / 01:00:05"));
 
     SetBarQuietly(3599);
-    form->Timer1Timer(form->Timer1);
+    form->playerTicked(form->Timer1);
     EXPECT_EQ(Panel(0), QStringLiteral("59:59 / 01:00:05"));
-    form->Timer1Timer(form->Timer1);
+    form->playerTicked(form->Timer1);
     EXPECT_EQ(Panel(0), QStringLiteral("01:00:00 / 01:00:05"));
 }
 
@@ -311,7 +311,6 @@ TEST_F(PreviewPlayerTest, AMoveOfTheBarWhilePlayingJumpsThereAtTheTempoInForceTh
     form->ThinTrackBar1->setValue(3);
     EXPECT_GE(StreamSeconds(), 6.0);
     EXPECT_LT(StreamSeconds(), 6.5);
-    EXPECT_EQ(BaseTempo, 1000000);
     EXPECT_EQ(StreamTempo(), 500000u);
     EXPECT_EQ(Panel(1), QStringLiteral("120 bpm"));
 

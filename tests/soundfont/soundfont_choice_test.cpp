@@ -147,7 +147,7 @@ TEST_F(SoundFontChoice, ChoosingTheFileOptionWithoutAFileOpensTheDialogAndCancel
 
 TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
     OnFormatPage();
-    form->RadioButton7Click(form.get());  // the built-in sound in use
+    form->builtInSoundChosen(form.get());  // the built-in sound in use
     const uint32_t builtInFont = CurrentFont;
     {
         FileDialogAnswer pick{user};
@@ -173,7 +173,7 @@ TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
 
 TEST_F(SoundFontChoice, TheBrowseDialogListsSf2AndSf3Files) {
     FileDialogAnswer cancel{QString()};
-    form->BitBtn8Click(form->BitBtn8);
+    form->browseSoundfontClicked(form->BitBtn8);
     ASSERT_EQ(cancel.shown, 1);
     ASSERT_EQ(cancel.filters.size(), 1);
     EXPECT_TRUE(cancel.filters[0].contains(QStringLiteral("*.sf2")));
@@ -186,14 +186,14 @@ TEST_F(SoundFontChoice, PickingTheFontInUseChangesNothing) {
     form->RadioButton8->setChecked(true);
     const uint32_t inUse = CurrentFont;
     FileDialogAnswer pick{user};
-    form->BitBtn8Click(form->BitBtn8);
+    form->browseSoundfontClicked(form->BitBtn8);
     EXPECT_EQ(CurrentFont, inUse);
     EXPECT_GE(BASS_MIDI_FontGetVolume(inUse), 0.0f) << "not freed";
 }
 
 TEST_F(SoundFontChoice, ARejectedFileIsReportedAndTheBuiltInSoundTakesOver) {
     OnFormatPage();
-    form->RadioButton7Click(form.get());
+    form->builtInSoundChosen(form.get());
     const QString broken = AppDir + QStringLiteral("broken.sf2");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -94,7 +94,7 @@ TEST_F(FileDrop, OnTheFilesPageMidiFilesJoinTheListInDropOrder) {
 TEST_F(FileDrop, APanelConvertsTheMidiFilesInPathOrderAndLeavesTheListAlone) {
     ShowPage(FilesPage);
     form->OpenDialog1.Files = {Song("listed.mid")};
-    form->BitBtn2Click(form->ListView1);
+    form->addFilesClicked(form->ListView1);
     ShowPage(QuickConvertPage);
     Drop({Song("z.mid"), OtherFile("y.txt"), Song("a.mid"), Song("m.kar")}, form->Panel1);
     EXPECT_EQ(TargetFormat, QStringLiteral("Wav"));
@@ -151,7 +151,7 @@ TEST_F(FileDrop, PagesSwitchWhetherDropsAreTaken) {
 }
 
 TEST_F(FileDrop, TheQuickConvertLinkOpensThePageWithoutATab) {
-    form->Label25Click(form->Label25);
+    form->quickConvertLinkClicked(form->Label25);
     EXPECT_EQ(form->PageControl1->currentIndex(), QuickConvertPage);
     EXPECT_FALSE(form->PageControl1->isTabVisible(QuickConvertPage));
 }

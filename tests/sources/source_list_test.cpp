@@ -60,7 +60,7 @@ protected:
     // As a drop on the files page hands names over.
     void Add(const QStringList& paths) {
         form->OpenDialog1.Files = paths;
-        form->BitBtn2Click(form->ListView1);
+        form->addFilesClicked(form->ListView1);
     }
     int Rows() const { return form->ListView1->topLevelItemCount(); }
     QTreeWidgetItem* Row(int i) const { return form->ListView1->topLevelItem(i); }
@@ -163,7 +163,7 @@ TEST_F(SourceList, RemoveTakesExactlyTheCheckedRowsAndForgetsTheirPaths) {
     for (const RemoveCase& c : {RemoveCase{"---", {"a.mid", "b.mid", "c.mid"}}, RemoveCase{"x-x", {"b.mid"}},
                                 RemoveCase{"xxx", {}}, RemoveCase{"-x-", {"a.mid", "c.mid"}}}) {
         SCOPED_TRACE(c.checks);
-        form->BitBtn4Click(form->BitBtn4);
+        form->removeAllClicked(form->BitBtn4);
         Add({Song(QStringLiteral("a.mid")), Song(QStringLiteral("b.mid")), Song(QStringLiteral("c.mid"))});
         form->ListView1->setCurrentItem(Row(1));  // the selection plays no part
         SetChecks(QString::fromLatin1(c.checks));
@@ -256,7 +256,7 @@ TEST_F(SourceList, SortingKeepsCheckBoxesAndTheSelectedRow) {
     Add({Song(QStringLiteral("b.mid")), Song(QStringLiteral("a.mid"))});
     SetChecks(QStringLiteral("x-"));
     form->ListView1->setCurrentItem(Row(0));
-    form->ListView1ColumnClick(form->ListView1, 0);
+    form->listColumnClicked(form->ListView1, 0);
     EXPECT_EQ(Column(0), QStringList({"a.mid", "b.mid"}));
     EXPECT_EQ(Checks(), "-x");
     EXPECT_EQ(form->ListView1->currentItem(), Row(1));

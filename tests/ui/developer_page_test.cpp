@@ -127,13 +127,13 @@ TEST_F(DeveloperPageTest, TheSecondTempoControlSlowsThePreviewButLeavesTheTempoB
     ClickPlay();
     const int maximum = form->ThinTrackBar1->maximum();
     form->ScrollBar2->setValue(50);
-    EXPECT_EQ(TempoFactor.load(), 2.0f);
+    EXPECT_EQ(form->PreviewTempoFactor(), 2.0f);
     EXPECT_EQ(StreamTempo(), 1000000u);
     EXPECT_EQ(PreviewLengthText, QStringLiteral("00:20"));
     EXPECT_EQ(form->ThinTrackBar2->value(), 100);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Tempo 100%"));
     EXPECT_EQ(form->ThinTrackBar1->maximum(), maximum);
-    form->Timer1Timer(form->Timer1);
+    form->playerTicked(form->Timer1);
     EXPECT_TRUE(Panel(0).endsWith(QStringLiteral(" / 00:20"))) << Panel(0).toStdString();
 }
 

@@ -298,14 +298,12 @@ TEST(AboutWindow, CloseClosesIt) {
 TEST_F(HelpLink, AboutShowsTheAboutWindowUntilItIsClosed) {
     TForm4 about;
     Form4 = &about;
-    bool wasModal = false;
-    QTimer::singleShot(0, &about, [&] {
-        wasModal = about.isVisible() && QApplication::activeModalWidget() == &about;
-        QTest::mouseClick(about.BitBtn1, Qt::LeftButton);
-    });
     QTest::mouseClick(form->Label10, Qt::LeftButton);
+    // Shown modal, and the click has returned: the window waits without holding its caller.
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &about);
+    QTest::mouseClick(about.BitBtn1, Qt::LeftButton);
     Form4 = nullptr;
-    EXPECT_TRUE(wasModal);
     EXPECT_FALSE(about.isVisible());
 }
 

@@ -85,12 +85,15 @@ uint32_t BASS_MIDI_StreamCreateFile(bool mem, const void* file, uint64_t offset,
 bool BASS_StreamFree(uint32_t handle);
 bool BASS_MIDI_StreamEvent(uint32_t handle, uint32_t chan, uint32_t event, uint32_t param);
 uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event);  // 0xFFFFFFFF on failure
-// The constant factor by which the caller's tempo syncs scale every tempo
-// event of the song: each sets nearbyint(tempo × factor). Given before the
-// first read of a decoding stream that is then read straight through, it
-// lets the stream render ahead in segments on several threads; the syncs
-// still fire in song order, and a tempo other than the one foreseen, a
-// seek, an event sent or a font change renders in order from there on.
+// Plays every tempo of the song times `factor` (2.0: half as fast; the
+// percentage p is factor 100/p), from the current position on, whenever it
+// is set: the stream scales each tempo event itself, as nearbyint(tempo ×
+// factor). MIDI_EVENT_TEMPO then reads the scaled tempo; one sent overrides
+// it until the song's next tempo event. Positions and lengths stay in song
+// time. Set before the first read of a decoding stream that is then read
+// straight through, it lets the stream render ahead in segments on several
+// threads; a tempo sync that sets another tempo, a seek, an event sent, a
+// new factor or a font change renders in order from there on.
 bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor);
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count);  // 0xFFFFFFFF on failure
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);

@@ -75,13 +75,9 @@ MidiFile DroneSong(uint32_t seconds) {
     return song;
 }
 
-// The scaling a conversion's tempo sync does.
-struct TempoScaling {
-    float factor;
-};
-
+// A tempo sync of the caller's that scales each tempo of the song once more.
 void ScaleTempo(uint32_t, uint32_t channel, uint32_t, void* user) {
-    const float factor = static_cast<TempoScaling*>(user)->factor;
+    const float factor = *static_cast<const float*>(user);
     const uint32_t tempo = BASS_MIDI_StreamGetEvent(channel, 0, MIDI_EVENT_TEMPO);
     BASS_MIDI_StreamEvent(channel, 0, MIDI_EVENT_TEMPO, uint32_t(std::nearbyint(double(tempo) * factor)));
 }
@@ -127,16 +123,10 @@ protected:
         return s && s->HasSynth();
     }
 
-    // Opens the song as a conversion does: the tempo factor told, the start
-    // tempo sent, a tempo sync scaling every tempo event, every channel transposed.
-    uint32_t OpenConversion(const std::string& path, TempoScaling& scaling, int semitones, bool tellFactor = true) {
+    // Opens the song as a conversion does: the tempo factor set, every channel transposed.
+    uint32_t OpenConversion(const std::string& path, float tempoFactor, int semitones) {
         const uint32_t stream = OpenDecoding(path);
-        if (tellFactor) {
-            EXPECT_TRUE(BASS_MIDI_StreamSetTempoFactor(stream, scaling.factor));
-        }
-        BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO,
-                              uint32_t(std::nearbyint(double(MIDI_DEFAULT_TEMPO) * scaling.factor)));
-        BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, &scaling);
+        EXPECT_TRUE(BASS_MIDI_StreamSetTempoFactor(stream, tempoFactor));
         for (uint32_t channel = 0; channel < 16; ++channel)
             BASS_MIDI_StreamEvent(stream, channel, MIDI_EVENT_TRANSPOSE, uint32_t(100 + semitones));
         return stream;
@@ -145,8 +135,7 @@ protected:
     // The whole conversion's audio; `usedSegments` tells whether the first
     // block was rendered in segments.
     std::vector<int16_t> Convert(const std::string& path, int tempoPercent, int semitones, bool* usedSegments = nullptr) {
-        TempoScaling scaling{100.0f / float(tempoPercent)};
-        const uint32_t stream = OpenConversion(path, scaling, semitones);
+        const uint32_t stream = OpenConversion(path, 100.0f / float(tempoPercent), semitones);
         std::vector<int16_t> audio;
         Pump(stream, kBlockBytes, &audio);
         if (usedSegments) *usedSegments = InSegments(stream);
@@ -288,8 +277,7 @@ TEST_P(LeavingSegments, RendersTheRestInOrder) {
     MidiFile song = BusySong(6);
     const std::string path = WriteSong(song);
     const std::vector<int16_t> inOrder = ReferenceInOrder(path, 100, 0, 1.0, 3);
-    TempoScaling scaling{1.0f};
-    const uint32_t stream = OpenConversion(path, scaling, 0);
+    const uint32_t stream = OpenConversion(path, 1.0f, 0);
     std::vector<int16_t> audio;
     Pump(stream, 2 * kBytesPerSecond, &audio);
     ASSERT_TRUE(InSegments(stream));
@@ -311,7 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, LeavingSegments,
     ::testing::Values(
         Interruption{"an event sent", [](uint32_t s) { BASS_MIDI_StreamEvent(s, 0, MIDI_EVENT_TRANSPOSE, 100); }},
-        Interruption{"a new tempo factor", [](uint32_t s) { BASS_MIDI_StreamSetTempoFactor(s, 1.0f); }},
+        Interruption{"a tempo factor changed and changed back",
+                     [](uint32_t s) {
+                         BASS_MIDI_StreamSetTempoFactor(s, 2.0f);
+                         BASS_MIDI_StreamSetTempoFactor(s, 1.0f);
+                     }},
         Interruption{"a font set again", [](uint32_t s) {
                          BASS_MIDI_FONT font{};
                          BASS_MIDI_StreamGetFonts(s, &font, 1);
@@ -333,8 +325,7 @@ TEST_F(SegmentTest, AWorkerTakingOverPartOfAnothersSegmentSoundsTheSame) {
     MidiFile song = BusySong(14);
     const std::string path = WriteSong(song);
     const std::vector<int16_t> inOrder = ReferenceInOrder(path, 100, 0, 10.0, 4);
-    TempoScaling scaling{1.0f};
-    const uint32_t stream = OpenConversion(path, scaling, 0);
+    const uint32_t stream = OpenConversion(path, 1.0f, 0);
     std::vector<int16_t> segmented;
     Pump(stream, UINT64_MAX, &segmented);
     auto s = engine::FindChannel<engine::MidiStream>(stream);
@@ -390,16 +381,15 @@ TEST_F(SegmentTest, TheSongsLengthIsForeseenToTheFrame) {
         const float factor = 100.0f / float(percent);
         engine::MidiSequencer start(parsed, kRate);
         start.AttachEvents(parsed);
-        start.SetTempo(uint32_t(std::nearbyint(double(MIDI_DEFAULT_TEMPO) * factor)));
-        EXPECT_EQ(engine::ScaledSongFrames(start, factor), Convert(path, percent, 0).size() / 2) << percent << "%";
+        start.SetTempoFactor(factor);
+        EXPECT_EQ(engine::ScaledSongFrames(start), Convert(path, percent, 0).size() / 2) << percent << "%";
     }
 }
 
 TEST_F(SegmentTest, SeekLeavesTheSegments) {
     MidiFile song = BusySong(6);
     UseWorkers(3, 1.0);
-    TempoScaling scaling{1.0f};
-    const uint32_t stream = OpenConversion(WriteSong(song), scaling, 0);
+    const uint32_t stream = OpenConversion(WriteSong(song), 1.0f, 0);
     std::vector<int16_t> audio;
     Pump(stream, kBlockBytes, &audio);
     ASSERT_TRUE(InSegments(stream));
@@ -412,9 +402,10 @@ TEST_F(SegmentTest, UnforeseenTempoFromTheSyncLeavesTheSegmentsWithTheSameTiming
     MidiFile song = BusySong(6);
     const std::string path = WriteSong(song);
     const std::vector<int16_t> inOrder = ReferenceInOrder(path, 80, 0, 1.0, 3);
-    TempoScaling scaling{100.0f / 80.0f};
-    // The factor is not told: the segments expect the song's own tempos.
-    const uint32_t stream = OpenConversion(path, scaling, 0, false);
+    // The segments expect the song's own tempos; the sync sets others.
+    float syncFactor = 100.0f / 80.0f;
+    const uint32_t stream = OpenConversion(path, 1.0f, 0);
+    BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, &syncFactor);
     std::vector<int16_t> audio;
     Pump(stream, UINT64_MAX, &audio);
     EXPECT_FALSE(InSegments(stream));
@@ -423,13 +414,10 @@ TEST_F(SegmentTest, UnforeseenTempoFromTheSyncLeavesTheSegmentsWithTheSameTiming
 
 TEST_F(SegmentTest, TempoSyncsFireInSongOrderAtTheirPositions) {
     struct Log {
-        TempoScaling scaling{2.0f};
         std::vector<uint64_t> positions;
     };
-    auto record = [](uint32_t sync, uint32_t channel, uint32_t data, void* user) {
-        auto* log = static_cast<Log*>(user);
-        log->positions.push_back(BASS_ChannelGetPosition(channel));
-        ScaleTempo(sync, channel, data, &log->scaling);
+    auto record = [](uint32_t, uint32_t channel, uint32_t, void* user) {
+        static_cast<Log*>(user)->positions.push_back(BASS_ChannelGetPosition(channel));
     };
     MidiFile song = BusySong(5);
     const std::string path = WriteSong(song);

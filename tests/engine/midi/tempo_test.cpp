@@ -1,8 +1,10 @@
 // Tempo: the override event, the mix-time sync at the song's tempo events,
-// and scaling a song with many tempo changes as a conversion does.
+// and the stream's tempo factor, which scales every tempo of the song.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "tests/engine/engine_fixture.h"
 
@@ -103,14 +105,6 @@ TEST_F(TempoTest, TemposUpToFourTimesTheSlowestOfAFileAreTaken) {
     }
 }
 
-// What a conversion at a tempo percentage does: scale the song's start tempo,
-// and every tempo the song sets as decoding meets it.
-float gFactor = 1.0f;
-void ScaleTempo(uint32_t, uint32_t channel, uint32_t, void*) {
-    const uint32_t t = BASS_MIDI_StreamGetEvent(channel, 0, MIDI_EVENT_TEMPO);
-    BASS_MIDI_StreamEvent(channel, 0, MIDI_EVENT_TEMPO, uint32_t(std::nearbyint(t * gFactor)));
-}
-
 class ScaledTempo : public EngineTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(ScaledTempo, EveryTempoChangeIsKeptAndScaled) {
@@ -126,11 +120,11 @@ TEST_P(ScaledTempo, EveryTempoChangeIsKeptAndScaled) {
     // 200 * 48 ticks at 0.7 s and 200 * 48 at 0.3 s per quarter.
     EXPECT_NEAR(songSeconds, 200 * 0.1 * 0.7 + 200 * 0.1 * 0.3, 1e-3);
 
-    gFactor = GetParam();
-    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, uint32_t(std::nearbyint(500000 * gFactor)));
-    BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, nullptr);
+    const float factor = GetParam();
+    ASSERT_TRUE(BASS_MIDI_StreamSetTempoFactor(stream, factor));
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), uint32_t(std::nearbyint(500000 * factor)));
     const auto audio = RenderAll(stream);
-    EXPECT_NEAR(Seconds(audio), songSeconds * gFactor, 4.0 / kRate);
+    EXPECT_NEAR(Seconds(audio), songSeconds * factor, 4.0 / kRate);
     EXPECT_EQ(BASS_ChannelGetPosition(stream), BASS_ChannelGetLength(stream));
 }
 
@@ -142,11 +136,52 @@ TEST_F(TempoTest, AVerySlowPassageAtAQuarterOfItsSpeedIsScaled) {
     song.AddTrack().Note(0, 69, 100, 1400);
     const uint32_t stream = OpenDecoding(WriteSong(song));
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetLength(stream)), 0.5 + 4.5 + 0.5, 1e-4);
-    gFactor = 4.0f;
-    BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 4 * 500000);
-    BASS_ChannelSetSync(stream, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleTempo, nullptr);
+    ASSERT_TRUE(BASS_MIDI_StreamSetTempoFactor(stream, 4.0f));
     EXPECT_NEAR(Seconds(RenderAll(stream)), 4 * (0.5 + 4.5 + 0.5), 4.0 / kRate);
     EXPECT_EQ(BASS_ChannelGetPosition(stream), BASS_ChannelGetLength(stream));
+}
+
+// The factor changes what is still to play, not what has played, and the
+// song time of the position carries on where it was.
+TEST_F(TempoTest, AFactorSetHalfwayPlaysTheRestAtTheNewTempo) {
+    MidiFile song(1, 480);
+    song.AddTrack().Tempo(500000).At(8 * 480).EndOfTrack();  // 4 s
+    song.AddTrack().Note(0, 69, 100, 8 * 480);
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    std::vector<int16_t> first(size_t(kRate) * 2 * 2);  // 2 s
+    ASSERT_EQ(BASS_ChannelGetData(stream, first.data(), uint32_t(first.size() * 2)), first.size() * 2);
+    ASSERT_TRUE(BASS_MIDI_StreamSetTempoFactor(stream, 2.0f));
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 1000000u);
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream)), 2.0, 1e-3);
+    EXPECT_NEAR(Seconds(RenderAll(stream)), 2 * 2.0, 4.0 / kRate);
+}
+
+// After a jump the tempo in force there plays, scaled; an event sent
+// overrides it only until the song's next tempo event.
+TEST_F(TempoTest, ASeekAndAnOverrideKeepTheFactor) {
+    MidiFile song(1, 480);
+    song.AddTrack().Tempo(500000).At(4 * 480).Tempo(1000000).At(8 * 480).Tempo(250000).At(12 * 480).EndOfTrack();
+    song.AddTrack().Note(0, 69, 100, 12 * 480);
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    ASSERT_TRUE(BASS_MIDI_StreamSetTempoFactor(stream, 0.5f));
+    ASSERT_TRUE(BASS_ChannelSetPosition(stream, BASS_ChannelSeconds2Bytes(stream, 3.0f)));  // in the slow part
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 500000u);
+    ASSERT_TRUE(BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, 2000000));
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 2000000u);
+    // Song seconds 3 to 6 hold three slow beats, at 2 s (overridden), then
+    // four fast beats at 0.125 s (the song's own, scaled).
+    EXPECT_NEAR(Seconds(RenderAll(stream)), 3 * 2.0 + 4 * 0.125, 4.0 / kRate);
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 125000u);
+}
+
+TEST_F(TempoTest, AFactorOutOfRangeIsRefused) {
+    MidiFile song = SongWithOneTempoEvent();
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+    for (float factor : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_FALSE(BASS_MIDI_StreamSetTempoFactor(stream, factor)) << factor;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+    }
+    EXPECT_EQ(BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO), 500000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ScaledTempo, ::testing::Values(1.0f, 2.0f, 0.5f, 4.0f),
