@@ -87,6 +87,8 @@ public:
     // Reads the song to its end or until Cancel. True when cancelled.
     bool Pump(ConversionObserver& observer);
     QString Close();
+    // Drops the output unfinished: nothing new appears at the destination.
+    void Abandon();
 
 private:
     int Percent() const;
@@ -114,6 +116,7 @@ QString Conversion::OpenStreams(const QByteArray& song) {
     // What the tempo sync will do, told ahead: the engine can then render the
     // song in segments on every core.
     BASS_MIDI_StreamSetTempoFactor(song_, job_.tempoFactor);
+    if (job_.renderThreads > 0) BASS_MIDI_StreamSetThreads(song_, job_.renderThreads);
     // The song starts at the scaled tempo too: a song without tempo events,
     // or the part before its first one, plays at the tempo asked for.
     BASS_ChannelSetSync(song_, BASS_SYNC_MIXTIME | BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, ScaleSongTempo, &tempoFactor_);
@@ -210,6 +213,13 @@ QString Conversion::Close() {
     return failure;
 }
 
+void Conversion::Abandon() {
+    // A channel's encoder freed with its channel before it is stopped drops its output.
+    if (wmaEncoder_) BASS_WMA_EncodeDiscard(wmaEncoder_);
+    if (read_ != song_) BASS_StreamFree(read_);
+    BASS_StreamFree(song_);
+}
+
 }  // namespace
 
 bool NeedsMixer(const OutputFormat& format) {
@@ -229,6 +239,10 @@ ConversionOutcome RunConversion(const ConversionJob& job, ConversionObserver& ob
     failure = conversion.OpenStreams(song);
     if (failure.isEmpty()) failure = conversion.AttachEncoder();
     const bool cancelled = failure.isEmpty() && conversion.Pump(observer);
+    if (cancelled && job.onCancel == CancelledOutput::Nothing) {
+        conversion.Abandon();
+        return {ConversionOutcome::Cancelled, {}};
+    }
     const QString closing = conversion.Close();
     if (cancelled) return {ConversionOutcome::Cancelled, {}};
     if (failure.isEmpty()) failure = closing;

@@ -49,6 +49,8 @@ public:
     // Known before the first read, it lets a decoding stream read straight
     // through from its start render ahead in segments on several threads.
     int SetTempoFactor(float factor);
+    // The most threads the song renders on in segments; 0: the plan's own count.
+    void SetRenderThreads(uint32_t threads) { renderThreads_ = threads; }
 
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
@@ -92,6 +94,7 @@ private:
     bool leaveSegments_ = false;
     bool inTempoSync_ = false;
     float tempoFactor_ = 1.0f;
+    uint32_t renderThreads_ = 0;
     float segmentsVolume_ = 1.0f;
 };
 
