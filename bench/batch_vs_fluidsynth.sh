@@ -64,27 +64,27 @@ ours() {
     --out "$work/ours" "${files[@]}"
 }
 
-fluid_one() {  # SONG OUTFOLDER FORMAT FONT
-  local name
-  name=$(basename "${1%.*}")
-  if [ "$3" = mp3 ]; then
-    fluidsynth -ni -q -T raw -F - "$4" "$1" | lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian \
-      -b 128 - "$2/$name.mp3"
-  else
-    fluidsynth -ni -q -F "$2/$name.wav" "$4" "$1"
-  fi
-}
-export -f fluid_one
+# One song through FluidSynth (and lame): SONG OUTFOLDER, as the shell lines run it.
+cat >"$work/fluid_one" <<SCRIPT
+#!/usr/bin/env bash
+name=\$(basename "\${1%.*}")
+if [ "$format" = mp3 ]; then
+  fluidsynth -ni -q -T raw -F - "$font" "\$1" |
+    lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -b 128 - "\$2/\$name.mp3"
+else
+  fluidsynth -ni -q -F "\$2/\$name.wav" "$font" "\$1"
+fi
+SCRIPT
+chmod +x "$work/fluid_one"
 
 xargs_line() {
   rm -rf "$work/xargs" && mkdir -p "$work/xargs"
-  timed "$1" sh -c 'printf "%s\n" "$@" | xargs -P '"$jobs"' -I{} bash -c "fluid_one \"{}\" '"$work/xargs"' '"$format"' '"$font"'"' \
-    sh "${files[@]}"
+  timed "$1" sh -c 'printf "%s\n" "$@" | xargs -P '"$jobs"' -I{} "'"$work/fluid_one"'" {} "'"$work/xargs"'"' sh "${files[@]}"
 }
 
 loop_line() {
   rm -rf "$work/loop" && mkdir -p "$work/loop"
-  timed "$1" bash -c 'for f in "$@"; do fluid_one "$f" '"$work/loop"' '"$format"' '"$font"'; done' bash "${files[@]}"
+  timed "$1" sh -c 'for f in "$@"; do "'"$work/fluid_one"'" "$f" "'"$work/loop"'"; done' sh "${files[@]}"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -104,7 +104,9 @@ xargs_peak=$((peak[xargs_line] * jobs))
 
 printf '%-38s %9s %12s\n' "" "wall s" "peak MB"
 printf '%-38s %9s %12d\n' "tonvale convert --jobs $jobs" "${wall[ours]}" $((peak[ours] / 1024))
-printf '%-38s %9s %12d\n' "xargs -P $jobs fluidsynth -F" "${wall[xargs_line]}" $((xargs_peak / 1024))
-printf '%-38s %9s %12d\n' "loop of fluidsynth -F" "${wall[loop_line]}" $((peak[loop_line] / 1024))
+piped=""
+[ "$format" = mp3 ] && piped=" | lame"
+printf '%-38s %9s %12d\n' "xargs -P $jobs fluidsynth -F$piped" "${wall[xargs_line]}" $((xargs_peak / 1024))
+printf '%-38s %9s %12d\n' "loop of fluidsynth -F$piped" "${wall[loop_line]}" $((peak[loop_line] / 1024))
 awk -v a="${wall[ours]}" -v b="${wall[xargs_line]}" -v c="${wall[loop_line]}" -v pa="${peak[ours]}" -v pb="$xargs_peak" \
   'BEGIN { printf "ratio wall, ours / xargs: %.2f; ours / loop: %.2f; peak memory, ours / xargs: %.2f\n", a / b, a / c, pa / pb }'
