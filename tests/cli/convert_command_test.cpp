@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -176,7 +177,9 @@ TEST_F(ConvertCommandTest, AnExistingOutputIsReplacedOnlyWhenAsked) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE((run.err + run.out).contains(c.says)) << (run.err + run.out).toStdString();
         EXPECT_EQ(Content(Path("song.wav")) != "the old file", c.replaced);
-        if (c.replaced) EXPECT_TRUE(testsupport::ReadWav(Path("song.wav").toStdString()));
+        if (c.replaced) {
+            EXPECT_TRUE(testsupport::ReadWav(Path("song.wav").toStdString()));
+        }
     }
 }
 
@@ -234,6 +237,29 @@ TEST_F(ConvertCommandTest, WithoutATerminalEachConvertedFileIsOnePlainLine) {
     const ProgramRun quiet = Convert({"--quiet", "--overwrite", Path("a.mid")});
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.toStdString();
+}
+
+// On a terminal (here a pseudo-terminal that `script` gives both output
+// streams), one line redrawn in place: the share done, files done of all
+// and the files in work; no line per file, and the summary at the end.
+TEST_F(ConvertCommandTest, OnATerminalOneLineIsRedrawnInPlace) {
+    WriteSong("a.mid", testsupport::SteadySong(60));
+    WriteSong("b.mid", testsupport::SteadySong(30));
+    const QString command = QStringLiteral("'%1' convert --jobs 1 --soundfont '%2' '%3' '%4'")
+                                .arg(QStringLiteral(TONVALE_EXECUTABLE), Path("sine.sf2"), Path("a.mid"), Path("b.mid"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("script"), {"-qfec", command, "/dev/null"});
+    const ProgramRun run = Finish(process);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\r\x1b[K")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\d+% 0/2[,:].*a\\.mid")))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\d+% 1/2")))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("b.mid")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("converted " + Path("a.mid"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("2 converted, 0 skipped, 0 failed")) << run.out.toStdString();
 }
 
 // Stopped midway, a batch keeps what it finished and leaves nothing of the
