@@ -1,6 +1,7 @@
 // Process entry: one running copy, the application object and its title,
 // the four windows, the message loop. Files named on the command line join
-// the source list, of this copy or of the one already running.
+// the source list, of this copy or of the one already running; the convert
+// command (cli/) runs on its own, with no window.
 #include <QAccessible>
 #include <QTimer>
 
@@ -11,10 +12,15 @@
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "app/work_folder.h"
+#include "cli/convert_command.h"
 #include "engine/engine_loader.h"
 #include "ui/help/html_help_unit.h"
 
 int main(int argc, char** argv) {
+    // A script's conversion runs whether or not the window is open, and
+    // never hands its files to it; it needs no display.
+    if (IsConvertCommand(argc, argv)) return RunConvertCommand(argc, argv);
+    if (AnswerUsageQuestion(argc, argv)) return 0;
     const QString instanceName = QStringLiteral("29lufbctrnxgrhyc");
     const QString handOverSocket = SingleInstanceGuard::HandOverSocketPath(instanceName);
     // A second copy ends at once, before it has shown anything; its files go

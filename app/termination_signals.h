@@ -7,3 +7,5 @@
 #include <functional>
 
 void OnTerminationSignal(QObject* context, std::function<void()> handler);
+// The same, telling the handler which signal came (SIGTERM or SIGINT).
+void OnTerminationSignalNumber(QObject* context, std::function<void(int signal)> handler);

@@ -78,6 +78,8 @@ public:
     // Reads the song to its end or until Cancel. True when cancelled.
     bool Pump(ConversionObserver& observer);
     QString Close();
+    // Drops the output unfinished: nothing new appears at the destination.
+    void Abandon();
 
 private:
     int Percent() const;
@@ -104,6 +106,7 @@ QString Conversion::OpenStreams(const QByteArray& song) {
     // Told before the first read, the engine can render the song in segments on every core.
     if (!BASS_MIDI_StreamSetTempoFactor(song_, job_.tempoFactor))
         return QStringLiteral("The tempo cannot be set") + EngineError() + '.';
+    if (job_.renderThreads > 0) BASS_MIDI_StreamSetThreads(song_, job_.renderThreads);
     for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
         BASS_MIDI_StreamEvent(song_, channel, MIDI_EVENT_TRANSPOSE, uint32_t(int(kOriginalKey) + job_.semitones));
     read_ = song_;
@@ -196,6 +199,13 @@ QString Conversion::Close() {
     return failure;
 }
 
+void Conversion::Abandon() {
+    // A channel's encoder freed with its channel before it is stopped drops its output.
+    if (wmaEncoder_) BASS_WMA_EncodeDiscard(wmaEncoder_);
+    if (read_ != song_) BASS_StreamFree(read_);
+    BASS_StreamFree(song_);
+}
+
 }  // namespace
 
 bool NeedsMixer(const OutputFormat& format) {
@@ -211,6 +221,10 @@ ConversionOutcome RunConversion(const ConversionJob& job, ConversionObserver& ob
     failure = conversion.OpenStreams(song);
     if (failure.isEmpty()) failure = conversion.AttachEncoder();
     const bool cancelled = failure.isEmpty() && conversion.Pump(observer);
+    if (cancelled && job.onCancel == CancelledOutput::Nothing) {
+        conversion.Abandon();
+        return {ConversionOutcome::Cancelled, {}};
+    }
     const QString closing = conversion.Close();
     if (cancelled) return {ConversionOutcome::Cancelled, {}};
     if (failure.isEmpty()) failure = closing;

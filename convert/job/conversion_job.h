@@ -10,6 +10,12 @@
 
 #include "convert/job/output_format.h"
 
+// What a cancelled job leaves at its destination.
+enum class CancelledOutput {
+    ShorterFile,  // the song up to where it stopped, complete as a file
+    Nothing,      // no new file; one that was there stays as it was
+};
+
 struct ConversionJob {
     QString source;       // the MIDI file
     QString destination;  // the audio file; an earlier file there is replaced only by a complete one
@@ -17,6 +23,9 @@ struct ConversionJob {
     float tempoFactor = 1.0f;  // 100 / tempo percentage: 2.0 plays at half speed
     int semitones = 0;         // -12 to 12; never applied to the drum channel
     uint32_t soundfont = 0;    // an engine font handle, at its own volume; 0: the engine's default font
+    CancelledOutput onCancel = CancelledOutput::ShorterFile;
+    // The most threads the song renders on; 0: the engine's choice (every core).
+    uint32_t renderThreads = 0;
 };
 
 struct ConversionOutcome {
@@ -32,7 +41,8 @@ public:
     virtual ~ConversionObserver() = default;
     // The share of the song rendered, 0 to 100.
     virtual void Progress(int percent) { (void)percent; }
-    // True stops the job after the current block; the shorter file stays.
+    // True stops the job after the current block; the job's onCancel says
+    // what stays.
     virtual bool CancelRequested() { return false; }
 };
 

@@ -93,6 +93,14 @@ bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor) {
     return Succeed(true);
 }
 
+bool BASS_MIDI_StreamSetThreads(uint32_t handle, uint32_t threads) {
+    auto stream = FindChannel<MidiStream>(handle);
+    if (!stream) return false;
+    std::lock_guard lock(stream->mutex);
+    stream->SetRenderThreads(threads);
+    return Succeed(true);
+}
+
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count) {
     std::shared_ptr<SoundFont> font;
     if (handle == 0) {

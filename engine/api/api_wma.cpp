@@ -67,3 +67,12 @@ bool BASS_WMA_EncodeClose(uint32_t handle) {
     if (error) return Fail(error, false);
     return Succeed(true);
 }
+
+bool BASS_WMA_EncodeDiscard(uint32_t handle) {
+    auto entry = liveEncoders.Take(handle);
+    if (!entry) return Fail(BASS_ERROR_HANDLE, false);
+    std::lock_guard lock(entry->mutex);
+    // An encoder not finished drops its file.
+    entry->encoder.reset();
+    return Succeed(true);
+}

@@ -21,6 +21,9 @@ uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event
 bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor) {
     return Engine().BASS_MIDI_StreamSetTempoFactor(handle, factor);
 }
+bool BASS_MIDI_StreamSetThreads(uint32_t handle, uint32_t threads) {
+    return Engine().BASS_MIDI_StreamSetThreads(handle, threads);
+}
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count) {
     return Engine().BASS_MIDI_StreamGetFonts(handle, fonts, count);
 }
@@ -82,3 +85,4 @@ bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length) 
     return Engine().BASS_WMA_EncodeWrite(handle, buffer, length);
 }
 bool BASS_WMA_EncodeClose(uint32_t handle) { return Engine().BASS_WMA_EncodeClose(handle); }
+bool BASS_WMA_EncodeDiscard(uint32_t handle) { return Engine().BASS_WMA_EncodeDiscard(handle); }

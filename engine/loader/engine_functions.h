@@ -14,6 +14,7 @@
     X(BASS_MIDI_StreamEvent)                                                                                         \
     X(BASS_MIDI_StreamGetEvent)                                                                                      \
     X(BASS_MIDI_StreamSetTempoFactor)                                                                                \
+    X(BASS_MIDI_StreamSetThreads)                                                                                    \
     X(BASS_MIDI_StreamGetFonts)                                                                                      \
     X(BASS_MIDI_StreamSetFonts)                                                                                      \
     X(BASS_MIDI_StreamLoadSamples)                                                                                   \
@@ -46,7 +47,8 @@
     X(BASS_WMA_EncodeGetRates)                                                                                       \
     X(BASS_WMA_EncodeOpenFile)                                                                                       \
     X(BASS_WMA_EncodeWrite)                                                                                          \
-    X(BASS_WMA_EncodeClose)
+    X(BASS_WMA_EncodeClose)                                                                                          \
+    X(BASS_WMA_EncodeDiscard)
 
 struct EngineFunctions {
 #define TONVALE_ENGINE_SLOT(name) decltype(&::name) name;

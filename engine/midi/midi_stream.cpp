@@ -177,6 +177,7 @@ void MidiStream::StartSegments() {
     segmentsPossible_ = false;
     if (!font_ || sequencer_.PositionFrames() != 0 || PrepareEvents() != BASS_OK) return;
     SegmentPlan plan = PlanSegments(Rate(), State().externalEncoders.load() > 0);
+    if (renderThreads_ > 0) plan.workers = std::min(plan.workers, renderThreads_);
     const uint64_t songFrames = ScaledSongFrames(sequencer_);
     if (!FitSegments(plan, double(songFrames))) return;
     segmentsVolume_ = font_->Volume();

@@ -49,6 +49,8 @@ public:
     // the first read, a decoding stream read straight through from its
     // start can render ahead in segments at that tempo.
     int SetTempoFactor(float factor);
+    // The most threads the song renders on in segments; 0: the plan's own count.
+    void SetRenderThreads(uint32_t threads) { renderThreads_ = threads; }
 
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<SegmentRenderer> segments_;
     bool leaveSegments_ = false;
     bool inTempoSync_ = false;
+    uint32_t renderThreads_ = 0;
     float segmentsVolume_ = 1.0f;
 };
 

@@ -180,6 +180,52 @@ TEST_F(InstalledProgram, TheLauncherStartsTheProgramWhichUnpacksItsSoundAndKeeps
     EXPECT_FALSE(QFile::exists(UserPath(QStringLiteral("config/tonvale/settings.dat"))));
 }
 
+// The command line as installed: the launcher converts with the built-in
+// sound (unpacked first), leaves the window's settings alone, and the manual
+// page and the completion are where man and bash look for them.
+TEST_F(InstalledProgram, TheCommandLineConvertsWithTheBuiltInSoundAndHasItsManualAndCompletion) {
+    ShipSmallBuiltInSound();
+    const QString settings = InProgramFolder(QStringLiteral("settings.dat"));
+    // The window's format choice (ComboBox1: Wma) does not reach the command line.
+    const QStringList windowSettings = apptest::DefaultSettingsWith({{"ComboBox1", "2"}});
+    ASSERT_TRUE(apptest::WriteSettingsFile(settings, windowSettings));
+    const QDateTime settingsWritten = QFileInfo(settings).lastModified();
+    const QString song = QDir(workFolder.path()).filePath(QStringLiteral("song.mid"));
+    {
+        QFile file(song);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // One note and its end: format 0, 96 ticks per quarter.
+        file.write(QByteArray::fromHex("4d546864000000060000000100604d54726b0000000c00903c4060803c0000ff2f00"));
+    }
+    QProcess convert;
+    QProcessEnvironment noDisplay = environment;
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    convert.setProcessEnvironment(noDisplay);
+    convert.start(launcher, {QStringLiteral("convert"), song});
+    ASSERT_TRUE(convert.waitForFinished(Patience));
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(workFolder.path()).filePath(QStringLiteral("song.wav"))));
+    EXPECT_TRUE(LoadsAsSoundfont(InProgramFolder(QStringLiteral("gm.snd"))));
+    EXPECT_EQ(apptest::ReadSettingsFile(settings), windowSettings);
+    EXPECT_EQ(QFileInfo(settings).lastModified(), settingsWritten);
+
+    QFile manual(InFolder(prefix, QStringLiteral("share/man/man1/tonvale.1")));
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QByteArray page = manual.readAll();
+    EXPECT_TRUE(page.startsWith(".TH TONVALE 1"));
+    for (const char* option : {"convert", "\\-\\-skip-existing", "\\-\\-jobs", "EXIT STATUS"})
+        EXPECT_TRUE(page.contains(option)) << option;
+    const QString completion = InFolder(prefix, QStringLiteral("share/bash-completion/completions/tonvale"));
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-n"), completion});
+    ASSERT_TRUE(bash.waitForFinished(Patience));
+    EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+    QFile completionFile(completion);
+    ASSERT_TRUE(completionFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(completionFile.readAll().contains("complete -F _tonvale tonvale"));
+}
+
 // A broken installation without the engine module: the program says why on
 // standard error and fails; it does not crash or wait.
 TEST_F(InstalledProgram, WithoutItsEngineModuleTheProgramSaysSoAndFails) {

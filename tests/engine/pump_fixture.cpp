@@ -32,12 +32,13 @@ Conversion PumpTest::OpenThroughMixer(const std::string& songPath, uint32_t rate
 }
 
 uint64_t PumpTest::Pump(uint32_t main, uint64_t maxBytes, std::vector<int16_t>* audio) {
-    static int16_t block[kBlockBytes / 2];
+    // The caller's own: conversions may be pumped on several threads at once.
+    std::vector<int16_t> block(kBlockBytes / 2);
     uint64_t total = 0;
     while (total < maxBytes && BASS_ChannelIsActive(main) != BASS_ACTIVE_STOPPED) {
-        const uint32_t n = BASS_ChannelGetData(main, block, kBlockBytes);
+        const uint32_t n = BASS_ChannelGetData(main, block.data(), kBlockBytes);
         if (n == 0 || n == 0xFFFFFFFF) break;
-        if (audio) audio->insert(audio->end(), block, block + n / 2);
+        if (audio) audio->insert(audio->end(), block.begin(), block.begin() + n / 2);
         total += n;
     }
     return total;

@@ -95,6 +95,13 @@ uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event
 // threads; a tempo sync that sets another tempo, a seek, an event sent, a
 // new factor or a font change renders in order from there on.
 bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor);
+// The most threads a decoding stream read straight through from its start
+// renders on: 1 renders in order on the reading thread, 0 (the default)
+// leaves it to the engine (every core, one less while an external encoder
+// runs). Takes effect at the first read. A program converting several songs
+// side by side gives each song one thread and the last ones the cores the
+// others left.
+bool BASS_MIDI_StreamSetThreads(uint32_t handle, uint32_t threads);
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count);  // 0xFFFFFFFF on failure
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);
 // Reads the samples of every instrument the song chooses from its font, so
@@ -176,3 +183,6 @@ const uint32_t* BASS_WMA_EncodeGetRates(uint32_t freq, uint32_t chans, uint32_t 
 uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t flags, uint32_t bitrate, const char* file);
 bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length);
 bool BASS_WMA_EncodeClose(uint32_t handle);
+// Ends the encoder without completing its file: nothing appears under the
+// file's name, and a file that was there stays as it was.
+bool BASS_WMA_EncodeDiscard(uint32_t handle);

@@ -97,6 +97,33 @@ TEST_F(ConversionJobTest, ACancelKeepsTheShorterFile) {
     EXPECT_LT(wav->Seconds(), 1.0);
 }
 
+// A script's run stopped midway: in every format, the file that was at the
+// destination stays as it was and nothing new appears beside it.
+TEST_F(ConversionJobTest, ACancelThatLeavesNothingKeepsTheOldFile) {
+    const std::pair<AudioFormat, const char*> formats[] = {
+        {AudioFormat::Wav, "old.wav"}, {AudioFormat::Mp3, "old.mp3"}, {AudioFormat::Ogg, "old.ogg"},
+        {AudioFormat::Wma, "old.wma"}};
+    for (const auto& [kind, name] : formats) {
+        SCOPED_TRACE(name);
+        const QByteArray old = "the old file";
+        {
+            QFile file(Path(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        ConversionJob job = Job(name);
+        job.format.kind = kind;
+        job.onCancel = CancelledOutput::Nothing;
+        RecordingObserver observer(3);
+        EXPECT_EQ(RunConversion(job, observer).status, ConversionOutcome::Cancelled);
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"old.mp3", "old.ogg", "old.wav", "old.wma", "sine.sf2",
+                                                          "song.mid"}));
+}
+
 TEST_F(ConversionJobTest, AFailureSaysWhyAndWritesNothing) {
     struct Case {
         const char* source;

@@ -262,6 +262,27 @@ TEST_F(SegmentTest, OneWorkerRendersInOrder) {
     EXPECT_FALSE(usedSegments);
 }
 
+// A stream's own limit on its threads: 1 renders in order whatever the
+// engine would choose, more lets it split.
+TEST_F(SegmentTest, AStreamsThreadLimitDecidesBetweenSegmentsAndOrder) {
+    MidiFile song = BusySong(4);
+    const std::string path = WriteSong(song);
+    UseWorkers(4, 1.0);
+    struct Case {
+        uint32_t threads;
+        bool segments;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{0, true}}) {
+        const uint32_t stream = OpenConversion(path, 1.0f, 0);
+        ASSERT_TRUE(BASS_MIDI_StreamSetThreads(stream, c.threads));
+        Pump(stream, kBlockBytes, nullptr);
+        EXPECT_EQ(InSegments(stream), c.segments) << c.threads << " threads";
+        BASS_StreamFree(stream);
+    }
+    EXPECT_FALSE(BASS_MIDI_StreamSetThreads(0x7FFFFFFF, 1));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
 // What leaves the segments, done 2 s into the song; the rest of the song is
 // then rendered in order and still has the song's length.
 struct Interruption {
