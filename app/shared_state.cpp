@@ -14,9 +14,6 @@ std::atomic<float> TempoFactor{1.0f};
 std::atomic<int32_t> BaseTempo{0};
 
 QString TargetFormat;
-int32_t OutSampleRate = 0;
-int32_t OutBitrate = 0;
-int32_t OutChannels = 0;
 uint8_t OverwriteAll = 0;
 std::atomic<uint8_t> CancelRequested{0};
 

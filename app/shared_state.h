@@ -31,10 +31,7 @@ extern std::atomic<float> TempoFactor;      // 100 / tempo percentage
 extern std::atomic<int32_t> BaseTempo;      // song tempo last read back, microseconds per quarter note
 
 // Conversion parameters and batch.
-extern QString TargetFormat;  // "Wav", "Mp3", "Wma" or "Ogg"
-extern int32_t OutSampleRate;
-extern int32_t OutBitrate;  // bits per second
-extern int32_t OutChannels;
+extern QString TargetFormat;  // "Wav", "Mp3", "Wma", "Ogg", "Flac" or "Opus"
 extern uint8_t OverwriteAll;
 extern std::atomic<uint8_t> CancelRequested;  // read by the conversion's thread
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "convert/job/output_format.h"
 
@@ -17,7 +18,16 @@ struct ConversionJob {
     float tempoFactor = 1.0f;  // 100 / tempo percentage: 2.0 plays at half speed
     int semitones = 0;         // -12 to 12; never applied to the drum channel
     uint32_t soundfont = 0;    // an engine font handle, at its own volume; 0: the engine's default font
+    // Even loudness: the integrated loudness (EBU R128) in LUFS the whole
+    // song is scaled to, its true peak kept at or below -1 dBTP. None: the
+    // song's own level, the audio exactly as rendered.
+    std::optional<double> loudnessTarget;
 };
+
+// The loudness target offered by default, and the range a target may take.
+constexpr double kDefaultLoudnessTarget = -16.0;
+constexpr double kLowestLoudnessTarget = -30.0;
+constexpr double kHighestLoudnessTarget = -8.0;
 
 struct ConversionOutcome {
     enum Status { Converted, Cancelled, Failed };

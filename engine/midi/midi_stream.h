@@ -49,6 +49,8 @@ public:
     // Known before the first read, it lets a decoding stream read straight
     // through from its start render ahead in segments on several threads.
     int SetTempoFactor(float factor);
+    // BASS_ATTRIB_VOL: a level applied with the font's volume, 0 to 16.
+    int SetLevel(float level);
 
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
@@ -92,7 +94,8 @@ private:
     bool leaveSegments_ = false;
     bool inTempoSync_ = false;
     float tempoFactor_ = 1.0f;
-    float segmentsVolume_ = 1.0f;
+    float segmentsVolume_ = 1.0f;  // the font's, when the segments started
+    float level_ = 1.0f;
 };
 
 }  // namespace engine
