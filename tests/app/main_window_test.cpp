@@ -89,7 +89,7 @@ TEST_F(MainWindowDesign, EveryControlShowsItsDesignCaption) {
         {"RadioButton4", "Mono"}, {"RadioButton5", "Stereo"}, {"RadioButton6", "Mono"}, {"RadioButton11", "Stereo"},
         {"RadioButton12", "Mono"}, {"Label23", "3"}, {"Label11", "Sample rate:"}, {"Label12", "Channels:"},
         {"Label15", "Bitrate:"}, {"Label18", "Bitrate:"}, {"GroupBox9", "Flac settings"},
-        {"GroupBox10", "Opus settings (48000 Hz)"}, {"RadioButton13", "Stereo"}, {"RadioButton14", "Mono"},
+        {"GroupBox10", "Opus settings"}, {"Label32", "Opus is always written at 48000 Hz."}, {"RadioButton13", "Stereo"}, {"RadioButton14", "Mono"},
         {"RadioButton15", "Stereo"}, {"RadioButton16", "Mono"}, {"Label28", "Sample rate:"}, {"Label29", "Channels:"},
         {"Label30", "Channels:"}, {"Label31", "Bitrate:"}, {"CheckBox5", "Even loudness (-16 LUFS)"},
         {"Label22",
