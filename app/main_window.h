@@ -9,9 +9,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/widgets/open_dialog.h"
 #include "app/work_folder.h"
+#include "convert/job/output_format.h"
 #include "ui_main_window.h"
 
 class BuiltInFontUnpacking;
@@ -99,9 +101,12 @@ public:
     void SaveSettings();
 
     // Output format settings (convert/)
-    // Sets OutSampleRate, OutChannels and (MP3, WMA) OutBitrate from the page
-    // for TargetFormat. Raises NotANumberError for a list without a selection.
-    void ReadFormatSettings();
+    // The page's settings for `format`: rate, channels and, for MP3, WMA and
+    // Opus, the bitrate; a format without a bitrate keeps the default one.
+    // Raises NotANumberError for a list without a selection.
+    OutputFormat ReadFormatSettings(AudioFormat format) const;
+    // The loudness target the page asks of every conversion, if any.
+    std::optional<double> LoudnessTarget() const;
     void FillWmaBitrates();
     void ComboBox5Change(QObject* Sender);
     void ComboBox6Change(QObject* Sender);

@@ -11,9 +11,6 @@ SortedStringList CreatedFiles = SortedStringList::Paths();
 std::atomic<uint32_t> MainStream{0};
 
 QString TargetFormat;
-int32_t OutSampleRate = 0;
-int32_t OutBitrate = 0;
-int32_t OutChannels = 0;
 uint8_t OverwriteAll = 0;
 std::atomic<uint8_t> CancelRequested{0};
 

@@ -28,10 +28,7 @@ constexpr int32_t EngineRate = 44100;       // the rate the engine is started at
 extern std::atomic<uint32_t> MainStream;    // the preview stream
 
 // Conversion parameters and batch.
-extern QString TargetFormat;  // "Wav", "Mp3", "Wma" or "Ogg"
-extern int32_t OutSampleRate;
-extern int32_t OutBitrate;  // bits per second
-extern int32_t OutChannels;
+extern QString TargetFormat;  // "Wav", "Mp3", "Wma", "Ogg", "Flac" or "Opus"
 extern uint8_t OverwriteAll;
 extern std::atomic<uint8_t> CancelRequested;  // read by the conversion's thread
 

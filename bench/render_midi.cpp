@@ -2,9 +2,12 @@
 // window and no display, and reports the speed.
 //
 //   render_midi --font FONT.sf2 --out OUT [--tempo PERCENT] [--key SEMITONES]
-//               [--format wav|mp3|ogg|wma] [--rate HZ] [--channels 1|2]
-//               [--bitrate KBPS] [--quality -1..10] [--workers N] FILE.mid
+//               [--format wav|mp3|ogg|wma|flac|opus] [--rate HZ] [--channels 1|2]
+//               [--bitrate KBPS] [--quality -1..10] [--workers N]
+//               [--loudness LUFS] FILE.mid
 //
+// --loudness scales the song to that integrated loudness (-30 to -8), as
+// the format page's even loudness does; Opus is always written at 48000 Hz.
 // --workers sets how many threads render the song in segments (1: in order
 // on the converting thread; without it, the engine's own choice). Besides
 // the wall time it reports the CPU time of the converting thread and of the
@@ -22,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "convert/job/conversion_job.h"
 #include "engine/audio_engine.h"
@@ -38,6 +42,7 @@ struct Options {
     int bitrateKbps = 128;
     int quality = 3;
     int workers = 0;  // the engine's choice
+    std::optional<double> loudness;
 };
 
 bool Parse(const QStringList& args, Options& o) {
@@ -55,13 +60,15 @@ bool Parse(const QStringList& args, Options& o) {
         else if (a == "--bitrate" && (v = value())) o.bitrateKbps = v->toInt();
         else if (a == "--quality" && (v = value())) o.quality = v->toInt();
         else if (a == "--workers" && (v = value())) o.workers = v->toInt();
+        else if (a == "--loudness" && (v = value())) o.loudness = v->toDouble();
         else if (!a.startsWith('-') && o.midi.isEmpty()) o.midi = a;
         else return false;
     }
     return !o.font.isEmpty() && !o.out.isEmpty() && !o.midi.isEmpty() && o.tempoPercent >= 25 &&
            o.tempoPercent <= 200 && o.key >= -12 && o.key <= 12 &&
-           QStringList({"wav", "mp3", "ogg", "wma"}).contains(o.format) && (o.channels == 1 || o.channels == 2) &&
-           o.rate >= 8000 && o.rate <= 192000 && o.quality >= -1 && o.quality <= 10 && o.workers >= 0;
+           QStringList({"wav", "mp3", "ogg", "wma", "flac", "opus"}).contains(o.format) && (o.channels == 1 || o.channels == 2) &&
+           o.rate >= 8000 && o.rate <= 192000 && o.quality >= -1 && o.quality <= 10 && o.workers >= 0 &&
+           (!o.loudness || (*o.loudness >= kLowestLoudnessTarget && *o.loudness <= kHighestLoudnessTarget));
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -103,8 +110,10 @@ int Run(const Options& o, std::chrono::steady_clock::time_point start) {
     ConversionJob job;
     job.source = o.midi;
     job.destination = QFileInfo(o.out).absoluteFilePath();
-    job.format = {FormatFromName(o.format.left(1).toUpper() + o.format.mid(1)).value_or(AudioFormat::Wav), o.rate,
-                  o.channels, o.bitrateKbps * 1000, o.quality};
+    const AudioFormat kind = FormatFromName(o.format.left(1).toUpper() + o.format.mid(1)).value_or(AudioFormat::Wav);
+    job.format = {kind, kind == AudioFormat::Opus ? kOpusSampleRate : o.rate, o.channels, o.bitrateKbps * 1000,
+                  o.quality};
+    job.loudnessTarget = o.loudness;
     job.tempoFactor = 100.0f / float(o.tempoPercent);
     job.semitones = o.key;
     job.soundfont = font;
@@ -134,8 +143,9 @@ int Run(const Options& o, std::chrono::steady_clock::time_point start) {
     const double wall = std::chrono::duration<double>(end - start).count();
     const double converting = std::chrono::duration<double>(end - convertStart).count();
     const double audio = SongSeconds(o.midi) * 100.0 / o.tempoPercent;
-    std::printf("%s %d Hz %d ch%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format), o.rate,
-                o.channels, NeedsMixer(job.format) ? " (mixer)" : "", audio, wall, audio / wall);
+    std::printf("%s %d Hz %d ch%s%s: audio %.3f s, wall %.3f s, %.1fx real time\n", qPrintable(o.format), job.format.sampleRate,
+                job.format.channels, NeedsMixer(job.format) ? " (mixer)" : "",
+                o.loudness ? " (even loudness)" : "", audio, wall, audio / wall);
     std::printf("before converting %.3f s, converting %.3f s\n", wall - converting, converting);
     // With the same segments on more cores the workers' share divides; the
     // converting thread's does not.
@@ -159,8 +169,9 @@ int main(int argc, char** argv) {
     if (!Parse(QCoreApplication::arguments(), o)) {
         std::fprintf(stderr,
                      "usage: render_midi --font FONT.sf2 --out OUT [--tempo 25..200] [--key -12..12]\n"
-                     "                   [--format wav|mp3|ogg|wma] [--rate HZ] [--channels 1|2]\n"
-                     "                   [--bitrate KBPS] [--quality -1..10] [--workers N] FILE.mid\n");
+                     "                   [--format wav|mp3|ogg|wma|flac|opus] [--rate HZ] [--channels 1|2]\n"
+                     "                   [--bitrate KBPS] [--quality -1..10] [--workers N]\n"
+                     "                   [--loudness -30..-8] FILE.mid\n");
         return 2;
     }
     std::signal(SIGINT, Interrupt);

@@ -117,6 +117,7 @@ int Convert(const ConvertOptions& options) {
         job.format = options.format;
         job.tempoFactor = 100.0f / float(options.tempoPercent);
         job.semitones = options.semitones;
+        job.loudnessTarget = options.loudnessTarget;
         job.soundfont = font;
         // A script's stopped run must leave nothing a later run would take for finished.
         job.onCancel = CancelledOutput::Nothing;

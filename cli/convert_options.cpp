@@ -3,11 +3,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "convert/job/conversion_job.h"
 #include "convert/job/format_offers.h"
 
 namespace {
 
-const QString kFormatNames = QStringLiteral("wav, mp3, ogg, wma");
+const QString kFormatNames = QStringLiteral("wav, mp3, ogg, wma, flac, opus");
 
 // A whole number in [low, high] from `text`, or why not.
 bool WholeNumber(const QString& name, const QString& text, int low, int high, int& value, QString& error) {
@@ -55,6 +56,10 @@ ParseOutcome ParseConvertOptions(const QStringList& arguments, int cores, Conver
                                  QStringLiteral("semitones"));
     const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("Volume, 0 to 2 (default 1)."),
                                     QStringLiteral("level"));
+    const QCommandLineOption loudness(QStringLiteral("loudness"),
+                                      QStringLiteral("Even loudness: every song scaled to this integrated loudness, "
+                                                     "-30 to -8 LUFS (-16 is usual), its true peak at most -1 dBTP."),
+                                      QStringLiteral("LUFS"));
     const QCommandLineOption soundfont(QStringLiteral("soundfont"),
                                        QStringLiteral("SF2 or SF3 soundfont (default: the built-in sound)."),
                                        QStringLiteral("file"));
@@ -72,7 +77,7 @@ ParseOutcome ParseConvertOptions(const QStringList& arguments, int cores, Conver
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
-    parser.addOptions({format, rate, channels, bitrate, quality, tempo, key, volume, soundfont, out, recursive,
+    parser.addOptions({format, rate, channels, bitrate, quality, tempo, key, volume, loudness, soundfont, out, recursive,
                        overwrite, skipExisting, jobs, quiet, help, version});
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"), QStringLiteral("MIDI files and folders of them."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -102,9 +107,9 @@ ParseOutcome ParseConvertOptions(const QStringList& arguments, int cores, Conver
         return ParseOutcome::BadUsage;
     }
     parsed.format = DefaultOutputFormat(*kind);
-    const bool hasBitrate = *kind == AudioFormat::Mp3 || *kind == AudioFormat::Wma;
+    const bool hasBitrate = *kind == AudioFormat::Mp3 || *kind == AudioFormat::Wma || *kind == AudioFormat::Opus;
     if (parser.isSet(bitrate) && !hasBitrate) {
-        text = QStringLiteral("--bitrate applies to mp3 and wma only");
+        text = QStringLiteral("--bitrate applies to mp3, wma and opus only");
         return ParseOutcome::BadUsage;
     }
     if (parser.isSet(quality) && *kind != AudioFormat::Ogg) {
@@ -141,6 +146,18 @@ ParseOutcome ParseConvertOptions(const QStringList& arguments, int cores, Conver
             text = QStringLiteral("--volume %1: a number from 0 to 2 is expected").arg(parser.value(volume));
             return ParseOutcome::BadUsage;
         }
+    }
+    if (parser.isSet(loudness)) {
+        bool ok = false;
+        const double target = parser.value(loudness).toDouble(&ok);
+        if (!ok || !(target >= kLowestLoudnessTarget && target <= kHighestLoudnessTarget)) {
+            text = QStringLiteral("--loudness %1: a number from %2 to %3 is expected")
+                       .arg(parser.value(loudness))
+                       .arg(kLowestLoudnessTarget)
+                       .arg(kHighestLoudnessTarget);
+            return ParseOutcome::BadUsage;
+        }
+        parsed.loudnessTarget = target;
     }
     parsed.jobs = cores;
     if (parser.isSet(jobs) && !WholeNumber(QStringLiteral("jobs"), parser.value(jobs), 1, 256, parsed.jobs, text))

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "convert/job/output_format.h"
 
@@ -20,6 +21,7 @@ struct ConvertOptions {
     int tempoPercent = 100;
     int semitones = 0;
     double volume = 1.0;
+    std::optional<double> loudnessTarget;  // LUFS; none: the song's own level
     QString soundfont;  // empty: the built-in sound
     QString outFolder;  // empty: beside each source
     bool recursive = false;

@@ -27,14 +27,12 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     // The preview reads the same working file.
     BASS_StreamFree(MainStream);
     MainStream = 0;
-    ReadFormatSettings();
-    CopyToTempMidi(sourcePath);
-
     ConversionJob job;
+    job.format = ReadFormatSettings(FormatFromName(formatName).value_or(AudioFormat::None));
+    job.loudnessTarget = LoudnessTarget();
+    CopyToTempMidi(sourcePath);
     job.source = TempMidiFile;
     job.destination = outputPath;
-    job.format = {FormatFromName(formatName).value_or(AudioFormat::None), OutSampleRate, OutChannels, OutBitrate,
-                  ThinTrackBar3->value()};
     job.tempoFactor = TempoFactorOf(ThinTrackBar2->value());
     job.semitones = ComboBox4->currentIndex() - kOriginalKeyIndex;
     // The command is shown as the encoder gets it; the direct path shows the

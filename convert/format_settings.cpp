@@ -1,8 +1,10 @@
 // The output format settings page: what each format's controls mean for a
 // conversion, the MP3 bitrate lists that follow the sample rate, the WMA
-// bitrates the encoder offers, "Reset all" and the Ogg quality slider.
+// bitrates the encoder offers, "Reset all", the Ogg quality slider and even
+// loudness.
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "convert/job/conversion_job.h"
 #include "app/text/string_manager.h"
 #include "app/text/whole_number.h"
 #include "engine/audio_engine.h"
@@ -26,27 +28,33 @@ constexpr int Mp3HighRates = 32000;
 
 }  // namespace
 
-void TForm1::ReadFormatSettings() {
+OutputFormat TForm1::ReadFormatSettings(AudioFormat format) const {
     struct FormatControls {
-        const char* name;
-        const QComboBox* sampleRate;
-        const QComboBox* bitrate;  // nullptr: the format has no bitrate
+        AudioFormat format;
+        const QComboBox* sampleRate;  // nullptr: the format has one rate only
+        const QComboBox* bitrate;     // nullptr: the format has no bitrate
         const QRadioButton* stereo;
     };
     const FormatControls formats[] = {
-        {"Wav", ComboBox2, nullptr, RadioButton9},
-        {"Mp3", ComboBox5, ComboBox6, RadioButton3},
-        {"Wma", ComboBox7, ComboBox3, RadioButton5},
-        {"Ogg", ComboBox10, nullptr, RadioButton11},
+        {AudioFormat::Wav, ComboBox2, nullptr, RadioButton9},   {AudioFormat::Mp3, ComboBox5, ComboBox6, RadioButton3},
+        {AudioFormat::Wma, ComboBox7, ComboBox3, RadioButton5}, {AudioFormat::Ogg, ComboBox10, nullptr, RadioButton11},
+        {AudioFormat::Flac, ComboBox11, nullptr, RadioButton13}, {AudioFormat::Opus, nullptr, ComboBox12, RadioButton15},
     };
-    for (const FormatControls& format : formats) {
-        if (TargetFormat != QLatin1String(format.name)) continue;
-        OutChannels = 1;
-        OutSampleRate = NumberOfItem(format.sampleRate);
-        if (format.bitrate) OutBitrate = NumberOfItem(format.bitrate) * 1000;
-        if (format.stereo->isChecked()) OutChannels = 2;
-        return;
+    OutputFormat settings;
+    settings.kind = format;
+    for (const FormatControls& controls : formats) {
+        if (controls.format != format) continue;
+        settings.sampleRate = controls.sampleRate ? NumberOfItem(controls.sampleRate) : kOpusSampleRate;
+        if (controls.bitrate) settings.bitrate = NumberOfItem(controls.bitrate) * 1000;
+        settings.channels = controls.stereo->isChecked() ? 2 : 1;
     }
+    settings.oggQuality = ThinTrackBar3->value();
+    return settings;
+}
+
+std::optional<double> TForm1::LoudnessTarget() const {
+    if (!CheckBox5->isChecked()) return std::nullopt;
+    return kDefaultLoudnessTarget;
 }
 
 void TForm1::ComboBox5Change(QObject* /*Sender*/) {
@@ -102,6 +110,11 @@ void TForm1::Label19Click(QObject* /*Sender*/) {
     RadioButton5->setChecked(true);
     RadioButton5->setEnabled(true);
     ThinTrackBar3->setValue(3);
+    ComboBox11->setCurrentIndex(1);
+    RadioButton13->setChecked(true);
+    RadioButton15->setChecked(true);
+    ComboBox12->setCurrentIndex(3);
+    CheckBox5->setChecked(false);
 }
 
 void TForm1::ThinTrackBar3Change(QObject* /*Sender*/) {

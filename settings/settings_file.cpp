@@ -1,6 +1,8 @@
 // The settings file: the states of the main window's saved controls, one
 // line "name=value" each, sorted, scrambled, followed by one plain CR LF.
 #include <QFile>
+#include <algorithm>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "app/shared_state.h"
@@ -10,6 +12,21 @@
 #include "settings/settings_text.h"
 
 namespace {
+
+// Controls newer than the first settings files: a file written before them
+// has no line for them, and they keep their design state while the
+// controls after them are restored as usual.
+const char* const kControlsAddedLater[] = {"ComboBox11", "RadioButton13", "RadioButton14", "RadioButton15",
+                                           "RadioButton16", "ComboBox12", "CheckBox5"};
+
+bool MissingLaterControl(const SortedStringList& lines, const QString& name) {
+    if (std::find(std::begin(kControlsAddedLater), std::end(kControlsAddedLater), name) ==
+        std::end(kControlsAddedLater))
+        return false;
+    for (const QString& line : lines)
+        if (line.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0) return false;
+    return true;
+}
 
 class SettingsReadError : public std::runtime_error {
 public:
@@ -39,6 +56,9 @@ void TForm1::LoadSettings() {
 
     // A value that cannot be read ends the loading here: the controls after
     // this one keep their design state.
-    for (const SavedControl& saved : SavedControls(*PageControl1))
-        RestoreValue(saved, SettingsValueOf(SettingsLines, saved.control->objectName()));
+    for (const SavedControl& saved : SavedControls(*PageControl1)) {
+        const QString name = saved.control->objectName();
+        if (MissingLaterControl(SettingsLines, name)) continue;
+        RestoreValue(saved, SettingsValueOf(SettingsLines, name));
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "convert/job/output_format.h"
 
@@ -26,7 +27,16 @@ struct ConversionJob {
     CancelledOutput onCancel = CancelledOutput::ShorterFile;
     // The most threads the song renders on; 0: the engine's choice (every core).
     uint32_t renderThreads = 0;
+    // Even loudness: the integrated loudness (EBU R128) in LUFS the whole
+    // song is scaled to, its true peak kept at or below -1 dBTP. None: the
+    // song's own level, the audio exactly as rendered.
+    std::optional<double> loudnessTarget;
 };
+
+// The loudness target offered by default, and the range a target may take.
+constexpr double kDefaultLoudnessTarget = -16.0;
+constexpr double kLowestLoudnessTarget = -30.0;
+constexpr double kHighestLoudnessTarget = -8.0;
 
 struct ConversionOutcome {
     enum Status { Converted, Cancelled, Failed };

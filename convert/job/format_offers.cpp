@@ -24,7 +24,8 @@ bool Holds(const List& values, int32_t value) {
 
 OutputFormat DefaultOutputFormat(AudioFormat kind) {
     using namespace format_offers;
-    return {kind, kDefaultSampleRate, kDefaultChannels, kDefaultBitrate * 1000, kDefaultOggQuality};
+    const int32_t rate = kind == AudioFormat::Opus ? kOpusSampleRate : kDefaultSampleRate;
+    return {kind, rate, kDefaultChannels, kDefaultBitrate * 1000, kDefaultOggQuality};
 }
 
 QList<int32_t> OfferedBitrates(AudioFormat kind, int32_t sampleRate, int32_t channels) {
@@ -35,6 +36,8 @@ QList<int32_t> OfferedBitrates(AudioFormat kind, int32_t sampleRate, int32_t cha
             for (const int32_t kbps : kMp3HighRateBitrates) offered << kbps;
         else
             for (const int32_t kbps : kMp3LowRateBitrates) offered << kbps;
+    } else if (kind == AudioFormat::Opus) {
+        for (const int32_t kbps : kOpusBitrates) offered << kbps;
     } else if (kind == AudioFormat::Wma) {
         const uint32_t* rates = BASS_WMA_EncodeGetRates(uint32_t(sampleRate), uint32_t(channels), 0);
         for (; rates && *rates; ++rates) offered << int32_t(*rates / 1000);
@@ -44,6 +47,8 @@ QList<int32_t> OfferedBitrates(AudioFormat kind, int32_t sampleRate, int32_t cha
 
 QString FormatRefusal(const OutputFormat& format) {
     using namespace format_offers;
+    if (format.kind == AudioFormat::Opus && format.sampleRate != kOpusSampleRate)
+        return QStringLiteral("Opus is written at %1 Hz only").arg(kOpusSampleRate);
     if (!Holds(kSampleRates, format.sampleRate))
         return QStringLiteral("sample rate %1 Hz is not offered; allowed: %2")
             .arg(format.sampleRate)
@@ -56,7 +61,8 @@ QString FormatRefusal(const OutputFormat& format) {
             .arg(format.oggQuality)
             .arg(kLowestOggQuality)
             .arg(kHighestOggQuality);
-    if (format.kind != AudioFormat::Mp3 && format.kind != AudioFormat::Wma) return {};
+    if (format.kind != AudioFormat::Mp3 && format.kind != AudioFormat::Wma && format.kind != AudioFormat::Opus)
+        return {};
     const QList<int32_t> bitrates = OfferedBitrates(format.kind, format.sampleRate, format.channels);
     if (bitrates.isEmpty())
         return QStringLiteral("WMA is not offered at %1 Hz with %2 channel(s)")

@@ -22,6 +22,9 @@ inline constexpr int32_t kMp3LowRateBitrates[] = {160, 128, 112, 96, 80, 64, 48,
 // In kbit/s, for MP3 and WMA; every list of either holds it.
 inline constexpr int32_t kDefaultBitrate = 128;
 
+// Opus bitrates in kbit/s; Opus is written at 48000 Hz only.
+inline constexpr int32_t kOpusBitrates[] = {256, 192, 160, 128, 96, 64, 48, 32};
+
 inline constexpr int32_t kLowestOggQuality = -1;
 inline constexpr int32_t kHighestOggQuality = 10;
 inline constexpr int32_t kDefaultOggQuality = 3;

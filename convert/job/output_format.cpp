@@ -6,7 +6,8 @@ struct NamedFormat {
     const char* name;
 };
 constexpr NamedFormat kNames[] = {
-    {AudioFormat::Wav, "Wav"}, {AudioFormat::Mp3, "Mp3"}, {AudioFormat::Wma, "Wma"}, {AudioFormat::Ogg, "Ogg"}};
+    {AudioFormat::Wav, "Wav"}, {AudioFormat::Mp3, "Mp3"}, {AudioFormat::Wma, "Wma"}, {AudioFormat::Ogg, "Ogg"},
+    {AudioFormat::Flac, "Flac"}, {AudioFormat::Opus, "Opus"}};
 }  // namespace
 
 std::optional<AudioFormat> FormatFromName(const QString& name) {

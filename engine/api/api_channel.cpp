@@ -5,6 +5,7 @@
 #include "core/engine_state.h"
 #include "core/last_error.h"
 #include "encode/encoder_table.h"
+#include "core/user_stream.h"
 #include "midi/midi_stream.h"
 
 using namespace engine;
@@ -185,4 +186,28 @@ bool BASS_ChannelRemoveSync(uint32_t handle, uint32_t sync) {
     std::lock_guard lock(channel->mutex);
     if (!channel->RemoveSync(sync)) return Fail(BASS_ERROR_HANDLE, false);
     return Succeed(true);
+}
+
+bool BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) {
+    auto channel = FindChannel(handle);
+    if (!channel) return false;
+    if (attrib != BASS_ATTRIB_VOL) return Fail(BASS_ERROR_ILLTYPE, false);
+    auto stream = std::dynamic_pointer_cast<MidiStream>(channel);
+    if (!stream) return Fail(BASS_ERROR_NOTAVAIL, false);
+    std::lock_guard lock(stream->mutex);
+    if (int error = stream->SetLevel(value)) return Fail(error, false);
+    return Succeed(true);
+}
+
+uint32_t BASS_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags, STREAMPROC proc, void* user) {
+    // Its audio is pulled by whoever reads it, never by the device.
+    if (!(flags & BASS_STREAM_DECODE)) return Fail(BASS_ERROR_NOTAVAIL, 0u);
+    if (!proc) return Fail(BASS_ERROR_ILLPARAM, 0u);
+    if (freq < 8000 || freq > 192000 || (chans != 1 && chans != 2)) return Fail(BASS_ERROR_FORMAT, 0u);
+    EngineState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.initialized) return Fail(BASS_ERROR_INIT, 0u);
+    const uint32_t handle = s.NewHandle();
+    s.channels.emplace(handle, std::make_shared<UserStream>(handle, freq, chans, proc, user));
+    return Succeed(handle);
 }

@@ -1,5 +1,5 @@
-// Encoders fed by channels: a WAV file written by the engine, or an external
-// encoder reading a WAV stream.
+// Encoders fed by channels: WAV, FLAC and Opus files written by the engine,
+// or an external encoder reading a WAV stream.
 #include <mutex>
 
 #include "engine/audio_engine.h"
@@ -7,6 +7,7 @@
 #include "core/last_error.h"
 #include "encode/encoder_table.h"
 #include "encode/process_encoder.h"
+#include "encode/sndfile_encoder.h"
 #include "encode/wav_file_encoder.h"
 
 using namespace engine;
@@ -25,10 +26,11 @@ std::shared_ptr<Channel> ChannelOrEncoderChannel(uint32_t handle) {
 
 namespace {
 
-uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFile, uint32_t flags) {
+// Makes the encoder with `make(channel, encoder, errorText)`, which returns 0 or an error code.
+template <typename Make>
+uint32_t AttachNewEncoder(uint32_t handle, Make make) {
     auto channel = FindChannel(handle);
     if (!channel) return 0;
-    if (!cmdline) return Fail(BASS_ERROR_ILLPARAM, 0u);
     uint32_t encoderHandle;
     {
         EngineState& s = State();
@@ -38,25 +40,35 @@ uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFi
     std::lock_guard lock(channel->mutex);
     if (channel->encoder) return Fail(BASS_ERROR_ALREADY, 0u);
     std::string errorText;
-    int error;
     std::unique_ptr<ChannelEncoder> encoder;
-    if (flags & BASS_ENCODE_PCM) {
-        std::unique_ptr<WavFileEncoder> wav;
-        error = WavFileEncoder::Start(cmdline, channel->Rate(), channel->Channels(), wav, errorText);
-        encoder = std::move(wav);
-    } else {
-        std::unique_ptr<ProcessEncoder> process;
-        error = ProcessEncoder::Start(cmdline, outputFile ? outputFile : "", channel->Rate(), channel->Channels(),
-                                      process, errorText);
-        encoder = std::move(process);
-    }
-    if (error) {
+    if (const int error = make(*channel, encoder, errorText)) {
         SetEncoderErrorText(std::move(errorText));
         return Fail(error, 0u);
     }
     AttachEncoder(channel, encoderHandle, std::move(encoder));
     return Succeed(encoderHandle);
 }
+
+uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFile, uint32_t flags) {
+    if (!cmdline) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
+    return AttachNewEncoder(handle, [&](Channel& channel, std::unique_ptr<ChannelEncoder>& encoder,
+                                        std::string& errorText) {
+        int error;
+        if (flags & BASS_ENCODE_PCM) {
+            std::unique_ptr<WavFileEncoder> wav;
+            error = WavFileEncoder::Start(cmdline, channel.Rate(), channel.Channels(), wav, errorText);
+            encoder = std::move(wav);
+        } else {
+            std::unique_ptr<ProcessEncoder> process;
+            error = ProcessEncoder::Start(cmdline, outputFile ? outputFile : "", channel.Rate(), channel.Channels(),
+                                          process, errorText);
+            encoder = std::move(process);
+        }
+        return error;
+    });
+}
+
+std::string TagText(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
@@ -69,6 +81,29 @@ uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags,
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile) {
     if (!outputFile || !*outputFile) return Fail(BASS_ERROR_ILLPARAM, 0u);
     return StartEncoder(handle, cmdline, outputFile, 0);
+}
+
+uint32_t BASS_Encode_StartFile(uint32_t handle, const char* file, uint32_t flags, uint32_t bitrate,
+                               const BASS_ENCODE_TAGS* tags) {
+    if (!file || !*file) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
+    const FileTags fileTags = tags ? FileTags{TagText(tags->title), TagText(tags->copyright), TagText(tags->software)}
+                                   : FileTags{};
+    return AttachNewEncoder(handle, [&](Channel& channel, std::unique_ptr<ChannelEncoder>& encoder,
+                                        std::string& errorText) {
+        if (flags == BASS_ENCODE_PCM) {
+            std::unique_ptr<WavFileEncoder> wav;
+            const int error = WavFileEncoder::Start(file, channel.Rate(), channel.Channels(), wav, errorText);
+            encoder = std::move(wav);
+            return error;
+        }
+        if (flags != BASS_ENCODE_FLAC && flags != BASS_ENCODE_OPUS) return int(BASS_ERROR_ILLPARAM);
+        const auto kind = flags == BASS_ENCODE_FLAC ? SndFileEncoder::Kind::Flac : SndFileEncoder::Kind::Opus;
+        std::unique_ptr<SndFileEncoder> made;
+        const int error =
+            SndFileEncoder::Start(file, kind, channel.Rate(), channel.Channels(), bitrate, fileTags, made, errorText);
+        encoder = std::move(made);
+        return error;
+    });
 }
 
 bool BASS_Encode_Stop(uint32_t handle) {

@@ -31,6 +31,12 @@ bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint
     return Engine().BASS_MIDI_StreamSetFonts(handle, fonts, count);
 }
 bool BASS_MIDI_StreamLoadSamples(uint32_t handle) { return Engine().BASS_MIDI_StreamLoadSamples(handle); }
+bool BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) {
+    return Engine().BASS_ChannelSetAttribute(handle, attrib, value);
+}
+uint32_t BASS_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags, STREAMPROC proc, void* user) {
+    return Engine().BASS_StreamCreate(freq, chans, flags, proc, user);
+}
 uint32_t BASS_ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
     return Engine().BASS_ChannelGetData(handle, buffer, length);
 }
@@ -71,6 +77,10 @@ uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags,
 }
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile) {
     return Engine().BASS_Encode_StartToFile(handle, cmdline, outputFile);
+}
+uint32_t BASS_Encode_StartFile(uint32_t handle, const char* file, uint32_t flags, uint32_t bitrate,
+                               const BASS_ENCODE_TAGS* tags) {
+    return Engine().BASS_Encode_StartFile(handle, file, flags, bitrate, tags);
 }
 bool BASS_Encode_Stop(uint32_t handle) { return Engine().BASS_Encode_Stop(handle); }
 uint32_t BASS_Encode_IsActive(uint32_t handle) { return Engine().BASS_Encode_IsActive(handle); }

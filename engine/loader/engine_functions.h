@@ -31,6 +31,8 @@
     X(BASS_ChannelGetTags)                                                                                           \
     X(BASS_ChannelSetSync)                                                                                           \
     X(BASS_ChannelRemoveSync)                                                                                        \
+    X(BASS_ChannelSetAttribute)                                                                                      \
+    X(BASS_StreamCreate)                                                                                             \
     X(BASS_MIDI_FontInit)                                                                                            \
     X(BASS_MIDI_FontFree)                                                                                            \
     X(BASS_MIDI_FontSetVolume)                                                                                       \
@@ -41,6 +43,7 @@
     X(BASS_Mixer_ChannelGetPosition)                                                                                 \
     X(BASS_Encode_Start)                                                                                             \
     X(BASS_Encode_StartToFile)                                                                                       \
+    X(BASS_Encode_StartFile)                                                                                         \
     X(BASS_Encode_Stop)                                                                                              \
     X(BASS_Encode_IsActive)                                                                                          \
     X(BASS_Encode_GetErrorText)                                                                                      \

@@ -102,7 +102,7 @@ int MidiStream::LoadFont(fluid_synth_t* synth) {
 }
 
 void MidiStream::ApplyVolume(float fadeLevel) {
-    const float volume = font_ ? font_->Volume() : 1.0f;
+    const float volume = (font_ ? font_->Volume() : 1.0f) * level_;
     if (volume == appliedVolume_ && fadeLevel == appliedFade_) return;
     appliedVolume_ = volume;
     appliedFade_ = fadeLevel;
@@ -182,7 +182,7 @@ void MidiStream::StartSegments() {
     if (!FitSegments(plan, double(songFrames))) return;
     segmentsVolume_ = font_->Volume();
     segments_ = SegmentRenderer::Start(
-        {sequencer_, songFrames, font_, segmentsVolume_, Rate(), plan, PresetChoicesOf(*timing_)});
+        {sequencer_, songFrames, font_, segmentsVolume_ * level_, Rate(), plan, PresetChoicesOf(*timing_)});
 }
 
 uint32_t MidiStream::ReadSegments(int16_t* out, uint32_t frames) {
@@ -205,6 +205,14 @@ int MidiStream::SetTempoFactor(float factor) {
     if (!(factor > 0) || !std::isfinite(factor)) return BASS_ERROR_ILLPARAM;
     if (factor == sequencer_.TempoFactor()) return BASS_OK;
     sequencer_.SetTempoFactor(factor);
+    if (segments_) leaveSegments_ = true;
+    return BASS_OK;
+}
+
+int MidiStream::SetLevel(float level) {
+    if (!(level >= 0.0f && level <= 16.0f)) return BASS_ERROR_ILLPARAM;
+    if (level == level_) return BASS_OK;
+    level_ = level;
     if (segments_) leaveSegments_ = true;
     return BASS_OK;
 }

@@ -51,6 +51,8 @@ public:
     int SetTempoFactor(float factor);
     // The most threads the song renders on in segments; 0: the plan's own count.
     void SetRenderThreads(uint32_t threads) { renderThreads_ = threads; }
+    // BASS_ATTRIB_VOL: a level applied with the font's volume, 0 to 16.
+    int SetLevel(float level);
 
     const char* FirstTrackText();
     bool HasSynth() const { return synth_ != nullptr; }
@@ -94,7 +96,8 @@ private:
     bool leaveSegments_ = false;
     bool inTempoSync_ = false;
     uint32_t renderThreads_ = 0;
-    float segmentsVolume_ = 1.0f;
+    float segmentsVolume_ = 1.0f;  // the font's, when the segments started
+    float level_ = 1.0f;
 };
 
 }  // namespace engine

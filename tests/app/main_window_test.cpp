@@ -88,7 +88,10 @@ TEST_F(MainWindowDesign, EveryControlShowsItsDesignCaption) {
         {"GroupBox3", "Sound"}, {"RadioButton9", "Stereo"}, {"RadioButton10", "Mono"}, {"RadioButton3", "Stereo"},
         {"RadioButton4", "Mono"}, {"RadioButton5", "Stereo"}, {"RadioButton6", "Mono"}, {"RadioButton11", "Stereo"},
         {"RadioButton12", "Mono"}, {"Label23", "3"}, {"Label11", "Sample rate:"}, {"Label12", "Channels:"},
-        {"Label15", "Bitrate:"}, {"Label18", "Bitrate:"},
+        {"Label15", "Bitrate:"}, {"Label18", "Bitrate:"}, {"GroupBox9", "Flac settings"},
+        {"GroupBox10", "Opus settings"}, {"Label32", "Opus is always written at 48000 Hz."}, {"RadioButton13", "Stereo"}, {"RadioButton14", "Mono"},
+        {"RadioButton15", "Stereo"}, {"RadioButton16", "Mono"}, {"Label28", "Sample rate:"}, {"Label29", "Channels:"},
+        {"Label30", "Channels:"}, {"Label31", "Bitrate:"}, {"CheckBox5", "Even loudness (-16 LUFS)"},
         {"Label22",
          "Specify quality, between -1 (very low) and 10 (very high) instead of specifying a particular bitrate. "
          "The default quality level is 3."},
@@ -167,8 +170,10 @@ TEST_F(MainWindowDesign, EveryListHasItsItemsAndSelection) {
     keys << "+12 (Octave up)";
 
     const ListCase cases[] = {
-        {"ComboBox1", {"Wav", "Mp3", "Wma", "Ogg"}, 0},
+        {"ComboBox1", {"Wav", "Mp3", "Wma", "Ogg", "Flac", "Opus"}, 0},
         {"ComboBox2", rates, 1},
+        {"ComboBox11", rates, 1},
+        {"ComboBox12", {"256 Kbps", "192 Kbps", "160 Kbps", "128 Kbps", "96 Kbps", "64 Kbps", "48 Kbps", "32 Kbps"}, 3},
         {"ComboBox5", rates, 1},
         {"ComboBox7", rates, 1},
         {"ComboBox10", rates, 1},
@@ -394,7 +399,9 @@ TEST_F(MainWindowDesign, SavedKindsOfControlsLieOnThePagesInTheSettingsVisitingO
               QStringList({"CheckBox3",     "ComboBox1",    "ComboBox2",    "RadioButton9",  "RadioButton10",
                            "RadioButton3",  "RadioButton4", "ComboBox5",    "ComboBox6",     "ComboBox3",
                            "ComboBox7",     "RadioButton5", "RadioButton6", "RadioButton7",  "RadioButton8",
-                           "Edit2",         "ComboBox10",   "RadioButton11", "RadioButton12", "RadioButton1",
+                           "Edit2",         "ComboBox10",   "RadioButton11", "RadioButton12", "ComboBox11",
+                           "RadioButton13", "RadioButton14", "RadioButton15", "RadioButton16", "ComboBox12",
+                           "CheckBox5",     "RadioButton1",
                            "RadioButton2",  "Edit1",        "CheckBox1",    "ComboBox8",     "ComboBox9",
                            "Edit4",         "Edit3",        "CheckBox4"}));
 }

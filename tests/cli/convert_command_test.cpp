@@ -102,6 +102,9 @@ TEST_F(ConvertCommandTest, EachFormatIsAValidFileOfTheSongsLength) {
         {{"--format", "mp3", "--rate", "32000", "--bitrate", "96"}, "song.mp3", "mp3", 32000, 2},
         {{"--format", "ogg", "--quality", "5", "--channels", "1"}, "song.ogg", "vorbis", 44100, 1},
         {{"--format", "wma", "--rate", "48000"}, "song.wma", "wmav2", 48000, 2},
+        {{"--format", "flac", "--rate", "32000", "--channels", "1"}, "song.flac", "flac", 32000, 1},
+        {{"--format", "opus", "--bitrate", "96"}, "song.opus", "opus", 48000, 2},
+        {{"--format", "flac", "--loudness", "-20"}, "song.flac", "flac", 44100, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -318,7 +321,7 @@ TEST_F(ConvertCommandTest, BadUsageEndsWithStatusTwoAndNamesWhatIsAllowed) {
     };
     const Case cases[] = {
         {{"--rate", "44000"}, "allowed: 48000, 44100, 32000, 22050, 16000, 11025, 8000"},
-        {{"--format", "flac"}, "allowed: wav, mp3, ogg, wma"},
+        {{"--format", "aiff"}, "allowed: wav, mp3, ogg, wma, flac, opus"},
         {{"--soundfont", "missing.sf2"}, "missing.sf2: no such soundfont file"},
         {{"--nonsense"}, "nonsense"},
     };

@@ -49,6 +49,8 @@ TEST(ConvertOptionsTest, TakesEverySettingThePageOffers) {
         {{"--format", "wma", "--rate", "11025", "--channels", "1"}, {AudioFormat::Wma, 11025, 1, 128000, 3}},
         {{"--format", "wma", "--bitrate", "80"}, {AudioFormat::Wma, 44100, 2, 80000, 3}},
         {{"--format", "wav", "--rate", "16000", "--channels", "1"}, {AudioFormat::Wav, 16000, 1, 128000, 3}},
+        {{"--format", "flac", "--rate", "22050"}, {AudioFormat::Flac, 22050, 2, 128000, 3}},
+        {{"--format", "opus", "--bitrate", "64", "--channels", "1"}, {AudioFormat::Opus, 48000, 1, 64000, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -66,7 +68,9 @@ TEST(ConvertOptionsTest, TakesEverySettingThePageOffers) {
 TEST(ConvertOptionsTest, TakesTheRunsOtherSettings) {
     ConvertOptions o;
     QString text;
-    ASSERT_EQ(Parse({"--tempo", "25", "--key", "-12", "--volume", "0.5", "--jobs", "3", "--overwrite", "--recursive",
+    ASSERT_EQ(Parse({"a.mid"}, o, text), ParseOutcome::Run);
+    EXPECT_FALSE(o.loudnessTarget) << "even loudness is off unless asked for";
+    ASSERT_EQ(Parse({"--tempo", "25", "--key", "-12", "--volume", "0.5", "--loudness", "-23.5", "--jobs", "3", "--overwrite", "--recursive",
                      "--out", "outputs", "--soundfont", "font.sf2", "--quiet", "a.mid", "folder"},
                     o, text),
               ParseOutcome::Run)
@@ -74,6 +78,7 @@ TEST(ConvertOptionsTest, TakesTheRunsOtherSettings) {
     EXPECT_EQ(o.tempoPercent, 25);
     EXPECT_EQ(o.semitones, -12);
     EXPECT_DOUBLE_EQ(o.volume, 0.5);
+    EXPECT_EQ(o.loudnessTarget, -23.5);
     EXPECT_EQ(o.jobs, 3);
     EXPECT_EQ(o.existing, ExistingOutput::Overwrite);
     EXPECT_TRUE(o.recursive);
@@ -92,7 +97,12 @@ TEST(ConvertOptionsTest, RefusesWhatThePageDoesNotOfferNamingWhatItDoes) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--format", "flac"}, "allowed: wav, mp3, ogg, wma"},
+        {{"--format", "aiff"}, "allowed: wav, mp3, ogg, wma, flac, opus"},
+        {{"--format", "opus", "--rate", "44100"}, "Opus is written at 48000 Hz only"},
+        {{"--format", "opus", "--bitrate", "100"}, "allowed: 256, 192, 160, 128, 96, 64, 48, 32"},
+        {{"--loudness", "-31"}, "from -30 to -8"},
+        {{"--loudness", "-7.5"}, "from -30 to -8"},
+        {{"--loudness", "loud"}, "from -30 to -8"},
         {{"--rate", "44000"}, "allowed: 48000, 44100, 32000, 22050, 16000, 11025, 8000"},
         {{"--rate", "fast"}, "a whole number is expected"},
         {{"--channels", "3"}, "allowed: 1, 2"},
@@ -102,7 +112,7 @@ TEST(ConvertOptionsTest, RefusesWhatThePageDoesNotOfferNamingWhatItDoes) {
         {{"--format", "wma", "--rate", "48000", "--channels", "1"}, "WMA is not offered at 48000 Hz with 1 channel"},
         {{"--format", "ogg", "--quality", "11"}, "allowed: -1 to 10"},
         {{"--quality", "5"}, "--quality applies to ogg only"},
-        {{"--format", "ogg", "--bitrate", "128"}, "--bitrate applies to mp3 and wma only"},
+        {{"--format", "ogg", "--bitrate", "128"}, "--bitrate applies to mp3, wma and opus only"},
         {{"--tempo", "201"}, "from 25 to 200"},
         {{"--tempo", "24"}, "from 25 to 200"},
         {{"--key", "13"}, "from -12 to 12"},

@@ -89,6 +89,16 @@ void ConversionFixture::SetOgg(const QString& rate, bool stereo, int quality) {
     form->ThinTrackBar3->setValue(quality);
 }
 
+void ConversionFixture::SetFlac(const QString& rate, bool stereo) {
+    Pick(form->ComboBox11, rate);
+    (stereo ? form->RadioButton13 : form->RadioButton14)->setChecked(true);
+}
+
+void ConversionFixture::SetOpus(const QString& bitrate, bool stereo) {
+    Pick(form->ComboBox12, bitrate);
+    (stereo ? form->RadioButton15 : form->RadioButton16)->setChecked(true);
+}
+
 void ConversionFixture::StartBatchWindow() {
     form->setEnabled(false);
     Form3->show();

@@ -32,6 +32,8 @@ protected:
     void SetMp3(const QString& rate, const QString& bitrate, bool stereo);
     void SetWma(const QString& rate, bool stereo);  // the list's first bitrate
     void SetOgg(const QString& rate, bool stereo, int quality);
+    void SetFlac(const QString& rate, bool stereo);
+    void SetOpus(const QString& bitrate, bool stereo);
     void SetTempoPercent(int percent) { form->ThinTrackBar2->setValue(percent); }
     // Semitones -12..12 in the key list.
     void SetKey(int semitones) { form->ComboBox4->setCurrentIndex(12 + semitones); }

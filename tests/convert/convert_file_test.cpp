@@ -91,6 +91,8 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
     if (format == "Mp3") SetMp3(rate, QStringLiteral("%1 Kbps").arg(c.bitrateKbps), c.stereo);
     if (format == "Wma") SetWma(rate, c.stereo);
     if (format == "Ogg") SetOgg(rate, c.stereo, 3);
+    if (format == "Flac") SetFlac(rate, c.stereo);
+    if (format == "Opus") SetOpus(QStringLiteral("96 Kbps"), c.stereo);
     const QString source = WriteSong(testsupport::ThreeTempoSong());
     const QString output = Path(QStringLiteral("song out.") + format.toLower());
     ProgressRecorder progressBar(Form3->ProgressBar1);
@@ -127,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Mp3", "32000 Hz", true, "mp3", 320},
                       FormatCase{"Wma", "44100 Hz", true, "wmav2", 0}, FormatCase{"Wma", "11025 Hz", false, "wmav2", 0},
                       FormatCase{"Wma", "48000 Hz", true, "wmav2", 0}, FormatCase{"Ogg", "44100 Hz", true, "vorbis", 0},
+                      FormatCase{"Flac", "44100 Hz", true, "flac", 0}, FormatCase{"Flac", "22050 Hz", false, "flac", 0},
+                      FormatCase{"Opus", "48000 Hz", true, "opus", 0}, FormatCase{"Opus", "48000 Hz", false, "opus", 0},
                       FormatCase{"Ogg", "16000 Hz", false, "vorbis", 0}));
 
 // The encoder's command line is the one the settings page describes, shown
@@ -140,7 +144,7 @@ TEST_F(ConversionFixture, EncodersGetTheSettingsOfThePage) {
     SetWma(QStringLiteral("44100 Hz"), true);
     form->ComboBox3->setCurrentIndex(form->ComboBox3->findText(QStringLiteral("96 Kbps")));
     Convert(QStringLiteral("Wma"), Path(QStringLiteral("96k.wma")), source);
-    EXPECT_EQ(OutBitrate, 96000);
+    EXPECT_EQ(form->ReadFormatSettings(AudioFormat::Wma).bitrate, 96000);
     const auto wma = testsupport::ProbeAudioFile(Path(QStringLiteral("96k.wma")).toStdString());
     ASSERT_TRUE(wma);
     EXPECT_NEAR(double(wma->bitRate), 96000, 4000);
@@ -440,12 +444,9 @@ TEST_F(ConversionFixture, FreesThePreviewStreamFirst) {
 
 TEST_F(ConversionFixture, AnUnknownFormatWritesNothing) {
     const QString source = WriteSong(testsupport::ThreeTempoSong());
-    // The page has no settings for it: the previous conversion's stay.
-    OutSampleRate = 44100;
-    OutChannels = 2;
     ProgressRecorder progressBar(Form3->ProgressBar1);
-    EXPECT_NO_THROW(Convert(QStringLiteral("Flac"), Path(QStringLiteral("out.flac")), source));
-    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.flac"))));
+    EXPECT_NO_THROW(Convert(QStringLiteral("Aiff"), Path(QStringLiteral("out.aiff")), source));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.aiff"))));
     ASSERT_FALSE(progressBar.values.empty());
     EXPECT_EQ(progressBar.values.back(), 100) << "the song is still decoded to its end";
 }

@@ -1,13 +1,14 @@
 // The output format settings page: what a conversion reads from it, the MP3
 // bitrate lists that follow the sample rate, the WMA bitrates the encoder
-// offers, "Reset all", and the Ogg quality shown in three places.
+// offers, "Reset all", the Ogg quality shown in three places, and even
+// loudness.
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
 
 #include "app/widgets/combo_box.h"
 #include "app/widgets/link_label.h"
-#include "app/shared_state.h"
+#include "convert/job/output_format.h"
 #include "app/widgets/thin_track_bar.h"
 #include "app/text/whole_number.h"
 #include "engine/audio_engine.h"
@@ -20,10 +21,8 @@ const QStringList kMp3HighRateBitrates = {"320 Kbps", "256 Kbps", "192 Kbps", "1
 const QStringList kMp3LowRateBitrates = {"160 Kbps", "128 Kbps", "112 Kbps", "96 Kbps", "80 Kbps", "64 Kbps",
                                          "48 Kbps",  "32 Kbps",  "24 Kbps",  "16 Kbps", "8 Kbps"};
 
-// Values no format control can produce, so that a write shows.
-constexpr int32_t kUnsetRate = -5;
-constexpr int32_t kUnsetBitrate = 777;
-constexpr int32_t kUnsetChannels = 9;
+// What a format without a bitrate of its own reads: the default.
+const int32_t kDefaultBitrate = OutputFormat{}.bitrate;
 
 QStringList Items(const QComboBox* list) {
     QStringList items;
@@ -41,24 +40,7 @@ QStringList WmaOffer(uint32_t rate, uint32_t channels) {
 
 class FormatSettings : public apptest::MainWindowFixture {
 protected:
-    void SetUp() override {
-        saved_ = {TargetFormat, OutSampleRate, OutBitrate, OutChannels};
-        CreateForm();
-        ClearOutput();
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        TargetFormat = saved_.format;
-        OutSampleRate = saved_.rate;
-        OutBitrate = saved_.bitrate;
-        OutChannels = saved_.channels;
-    }
-
-    static void ClearOutput() {
-        OutSampleRate = kUnsetRate;
-        OutBitrate = kUnsetBitrate;
-        OutChannels = kUnsetChannels;
-    }
+    void SetUp() override { CreateForm(); }
 
     // As the user picks an item: the list shows it, then reports the pick.
     static void Pick(TComboBox* list, const char* text) {
@@ -74,16 +56,9 @@ protected:
         list->hidePopup();
     }
 
-    void Read(const char* format) {
-        TargetFormat = QString::fromLatin1(format);
-        form->ReadFormatSettings();
+    OutputFormat Read(const char* format) const {
+        return form->ReadFormatSettings(FormatFromName(QString::fromLatin1(format)).value());
     }
-
-private:
-    struct {
-        QString format;
-        int32_t rate, bitrate, channels;
-    } saved_;
 };
 
 // --- What a conversion reads ------------------------------------------------
@@ -92,7 +67,7 @@ struct ReadCase {
     const char* format;
     bool stereo;  // this format's choice; every other format has the opposite
     int32_t rate;
-    int32_t bitrate;  // kUnsetBitrate: the format has none and leaves it alone
+    int32_t bitrate;  // kDefaultBitrate: the format has none
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.format << (c.stereo ? " stereo" : " mono"); }
@@ -108,7 +83,9 @@ TEST_P(FormatSettingsRead, TakesTheRateBitrateAndChannelsOfItsOwnFormatOnly) {
     } const pairs[] = {{"Wav", form->RadioButton9, form->RadioButton10},
                        {"Mp3", form->RadioButton3, form->RadioButton4},
                        {"Wma", form->RadioButton5, form->RadioButton6},
-                       {"Ogg", form->RadioButton11, form->RadioButton12}};
+                       {"Ogg", form->RadioButton11, form->RadioButton12},
+                       {"Flac", form->RadioButton13, form->RadioButton14},
+                       {"Opus", form->RadioButton15, form->RadioButton16}};
     for (const auto& pair : pairs) {
         const bool stereo = (qstrcmp(pair.format, c.format) == 0) == c.stereo;
         (stereo ? pair.stereo : pair.mono)->setChecked(true);
@@ -121,76 +98,88 @@ TEST_P(FormatSettingsRead, TakesTheRateBitrateAndChannelsOfItsOwnFormatOnly) {
     Pick(form->ComboBox7, "22050 Hz");
     form->ComboBox3->setCurrentIndex(form->ComboBox3->findText("40 Kbps"));
     form->ComboBox10->setCurrentIndex(form->ComboBox10->findText("16000 Hz"));
+    form->ComboBox11->setCurrentIndex(form->ComboBox11->findText("32000 Hz"));
+    form->ComboBox12->setCurrentIndex(form->ComboBox12->findText("192 Kbps"));
+    form->ThinTrackBar3->setValue(7);
     ASSERT_EQ(form->ComboBox3->currentText(), QStringLiteral("40 Kbps"));
 
-    Read(c.format);
+    const OutputFormat read = Read(c.format);
 
-    EXPECT_EQ(OutSampleRate, c.rate);
-    EXPECT_EQ(OutBitrate, c.bitrate);
-    EXPECT_EQ(OutChannels, c.stereo ? 2 : 1);
+    EXPECT_EQ(FormatName(read.kind), QString::fromLatin1(c.format));
+    EXPECT_EQ(read.sampleRate, c.rate);
+    EXPECT_EQ(read.bitrate, c.bitrate);
+    EXPECT_EQ(read.channels, c.stereo ? 2 : 1);
+    EXPECT_EQ(read.oggQuality, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatSettings, FormatSettingsRead,
-                         ::testing::Values(ReadCase{"Wav", true, 48000, kUnsetBitrate},
-                                           ReadCase{"Wav", false, 48000, kUnsetBitrate},
+                         ::testing::Values(ReadCase{"Wav", true, 48000, kDefaultBitrate},
+                                           ReadCase{"Wav", false, 48000, kDefaultBitrate},
                                            ReadCase{"Mp3", true, 32000, 96000}, ReadCase{"Mp3", false, 32000, 96000},
                                            ReadCase{"Wma", true, 22050, 40000}, ReadCase{"Wma", false, 22050, 40000},
-                                           ReadCase{"Ogg", true, 16000, kUnsetBitrate},
-                                           ReadCase{"Ogg", false, 16000, kUnsetBitrate}));
+                                           ReadCase{"Ogg", true, 16000, kDefaultBitrate},
+                                           ReadCase{"Ogg", false, 16000, kDefaultBitrate},
+                                           ReadCase{"Flac", true, 32000, kDefaultBitrate},
+                                           ReadCase{"Flac", false, 32000, kDefaultBitrate},
+                                           ReadCase{"Opus", true, 48000, 192000}, ReadCase{"Opus", false, 48000, 192000}));
 
-TEST_F(FormatSettings, ReadingAFormatNameSpelledOtherwiseChangesNothing) {
-    for (const char* name : {"", "wav", "WAV", "mp3", "MP3", "wma", "ogg", "Ogg ", " Mp3", "Flac", "Wave"}) {
+TEST_F(FormatSettings, OnlyTheSixNamesSpelledExactlyAreFormats) {
+    for (const char* name : {"", "wav", "WAV", "mp3", "MP3", "wma", "ogg", "Ogg ", " Mp3", "flac", "FLAC", "opus",
+                             "Wave", "Aiff"}) {
         SCOPED_TRACE(name);
-        Read(name);
-        EXPECT_EQ(OutSampleRate, kUnsetRate);
-        EXPECT_EQ(OutBitrate, kUnsetBitrate);
-        EXPECT_EQ(OutChannels, kUnsetChannels);
+        EXPECT_FALSE(FormatFromName(QString::fromLatin1(name)));
+    }
+    for (const char* name : {"Wav", "Mp3", "Wma", "Ogg", "Flac", "Opus"}) {
+        SCOPED_TRACE(name);
+        const auto format = FormatFromName(QString::fromLatin1(name));
+        ASSERT_TRUE(format);
+        EXPECT_EQ(FormatName(*format), QString::fromLatin1(name));
     }
 }
 
-TEST_F(FormatSettings, AFormatWithoutBitrateKeepsTheBitrateOfTheFormatReadBefore) {
-    Pick(form->ComboBox6, "256 Kbps");  // MP3 at 44100 Hz
-    form->ComboBox3->setCurrentIndex(form->ComboBox3->findText("160 Kbps"));  // WMA at 44100 Hz stereo
+TEST_F(FormatSettings, AFormatWithoutBitrateNeverReadsTheBitrateLists) {
+    form->ComboBox6->setCurrentIndex(-1);
+    form->ComboBox3->setCurrentIndex(-1);
+    form->ComboBox12->setCurrentIndex(-1);
     form->ComboBox2->setCurrentIndex(form->ComboBox2->findText("8000 Hz"));
     form->ComboBox10->setCurrentIndex(form->ComboBox10->findText("11025 Hz"));
+    form->ComboBox11->setCurrentIndex(form->ComboBox11->findText("48000 Hz"));
     struct {
-        const char* before;
-        const char* after;
-        int32_t bitrate;
+        const char* format;
         int32_t rate;
-    } const cases[] = {{"Mp3", "Wav", 256000, 8000},
-                       {"Mp3", "Ogg", 256000, 11025},
-                       {"Wma", "Wav", 160000, 8000},
-                       {"Wma", "Ogg", 160000, 11025}};
+    } const cases[] = {{"Wav", 8000}, {"Ogg", 11025}, {"Flac", 48000}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.before) + " then " + c.after);
-        ClearOutput();
-        Read(c.before);
-        Read(c.after);
-        EXPECT_EQ(OutBitrate, c.bitrate);
-        EXPECT_EQ(OutSampleRate, c.rate);
-        EXPECT_EQ(OutChannels, 2);
+        SCOPED_TRACE(c.format);
+        OutputFormat read;
+        ASSERT_NO_THROW(read = Read(c.format));
+        EXPECT_EQ(read.bitrate, kDefaultBitrate);
+        EXPECT_EQ(read.sampleRate, c.rate);
+        EXPECT_EQ(read.channels, 2);
     }
 }
 
-TEST_F(FormatSettings, ABitrateListWithoutSelectionThrowsAfterChannelsAndRateWereSet) {
+TEST_F(FormatSettings, ABitrateListWithoutSelectionThrows) {
     Pick(form->ComboBox5, "22050 Hz");
     Pick(form->ComboBox7, "32000 Hz");
     struct {
         const char* format;
         QComboBox* bitrates;
-        int32_t rate;
-    } const cases[] = {{"Mp3", form->ComboBox6, 22050}, {"Wma", form->ComboBox3, 32000}};
+    } const cases[] = {{"Mp3", form->ComboBox6}, {"Wma", form->ComboBox3}, {"Opus", form->ComboBox12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        ClearOutput();
         c.bitrates->setCurrentIndex(-1);
-        TargetFormat = QString::fromLatin1(c.format);
-        EXPECT_THROW(form->ReadFormatSettings(), NotANumberError);
-        EXPECT_EQ(OutChannels, 1);  // not yet made 2 by the checked Stereo
-        EXPECT_EQ(OutSampleRate, c.rate);
-        EXPECT_EQ(OutBitrate, kUnsetBitrate);
+        EXPECT_THROW(Read(c.format), NotANumberError);
     }
+}
+
+// --- Even loudness -----------------------------------------------------------
+
+TEST_F(FormatSettings, EvenLoudnessIsOffByDefaultAndAsksForMinus16LufsWhenChecked) {
+    EXPECT_FALSE(form->CheckBox5->isChecked());
+    EXPECT_FALSE(form->LoudnessTarget()) << "off: the audio as rendered";
+    form->CheckBox5->setChecked(true);
+    ASSERT_TRUE(form->LoudnessTarget());
+    EXPECT_EQ(*form->LoudnessTarget(), -16.0);
 }
 
 // --- MP3: one remembered bitrate per family of sample rates ----------------
@@ -404,6 +393,11 @@ protected:
         form->ComboBox10->setCurrentIndex(form->ComboBox10->findText("16000 Hz"));
         form->RadioButton12->setChecked(true);
         form->ThinTrackBar3->setValue(8);
+        Pick(form->ComboBox11, "22050 Hz");
+        form->RadioButton14->setChecked(true);
+        Pick(form->ComboBox12, "64 Kbps");
+        form->RadioButton16->setChecked(true);
+        form->CheckBox5->setChecked(true);
         ASSERT_EQ(form->ComboBox8->currentText(), QStringLiteral("192 Kbps"));
         ASSERT_EQ(form->ComboBox9->currentText(), QStringLiteral("64 Kbps"));
         ASSERT_EQ(form->Edit4->text(), QStringLiteral("8"));
@@ -435,6 +429,11 @@ TEST_P(FormatSettingsReset, PutsTheWavMp3WmaAndQualityControlsBack) {
     EXPECT_EQ(form->ThinTrackBar3->value(), 3);
     EXPECT_EQ(form->Label23->text(), QStringLiteral("3"));
     EXPECT_EQ(form->Edit4->text(), QStringLiteral("3"));
+    EXPECT_EQ(form->ComboBox11->currentText(), QStringLiteral("44100 Hz"));
+    EXPECT_TRUE(form->RadioButton13->isChecked());
+    EXPECT_EQ(form->ComboBox12->currentText(), QStringLiteral("128 Kbps"));
+    EXPECT_TRUE(form->RadioButton15->isChecked());
+    EXPECT_FALSE(form->CheckBox5->isChecked());
     // The Ogg rate and channels are not part of it.
     EXPECT_EQ(form->ComboBox10->currentText(), QStringLiteral("16000 Hz"));
     EXPECT_TRUE(form->RadioButton12->isChecked());

@@ -78,7 +78,7 @@ TEST(ScrambleText, AddsTheOffsetToEveryByteAndSubtractingItRestoresTheText) {
     EXPECT_EQ(ScrambleText(scrambled, uint8_t(256 - SettingsScrambleOffset)), everyByte);
 }
 
-TEST_F(SettingsFile, AFirstRunClosedWithoutChangesWritesThe28DefaultLinesSortedScrambledAndAPlainLineEnd) {
+TEST_F(SettingsFile, AFirstRunClosedWithoutChangesWritesThe35DefaultLinesSortedScrambledAndAPlainLineEnd) {
     form->close();
     QFile file(FilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -114,8 +114,13 @@ TEST_F(SettingsFile, EverySavedControlSurvivesARestartIncludingPathsOutsideAscii
     form->Edit4->setText(QStringLiteral("7"));
     form->Edit3->setText(QStringLiteral("lame --preset ünïcode"));
     form->CheckBox4->setChecked(true);
+    form->ComboBox11->setCurrentIndex(3);
+    form->RadioButton14->setChecked(true);
+    form->RadioButton16->setChecked(true);
+    form->ComboBox12->setCurrentIndex(6);
+    form->CheckBox5->setChecked(true);
     const QMap<QString, QString> before = SavedValues();
-    ASSERT_EQ(before.size(), 28);
+    ASSERT_EQ(before.size(), 35);
 
     Restart();
 
@@ -154,13 +159,45 @@ TEST_F(SettingsFile, AnUnreadableValueEndsTheLoadingAtItsControl) {
     }
 }
 
+TEST_F(SettingsFile, AFileFromBeforeFlacOpusAndLoudnessLoadsTheirDefaultsAndEverythingElse) {
+    QStringList old = apptest::SettingsLinesBeforeFlacAndOpus();
+    ASSERT_EQ(old.size(), 28);
+    // Changes on both sides of where the new controls stand in the order.
+    for (QString& line : old) {
+        if (line == QLatin1String("ComboBox10=1")) line = QStringLiteral("ComboBox10=4");
+        if (line == QLatin1String("RadioButton1=-1")) line = QStringLiteral("RadioButton1=0");
+        if (line == QLatin1String("RadioButton2=0")) line = QStringLiteral("RadioButton2=-1");
+        if (line == QLatin1String("Edit4=3")) line = QStringLiteral("Edit4=8");
+        if (line == QLatin1String("CheckBox4=0")) line = QStringLiteral("CheckBox4=-1");
+    }
+    Write(old);
+    // Away from their defaults, so that a load that skipped them shows.
+    form->ComboBox11->setCurrentIndex(5);
+    form->RadioButton14->setChecked(true);
+    form->CheckBox5->setChecked(true);
+    form->ComboBox11->setCurrentIndex(1);
+    form->RadioButton13->setChecked(true);
+    form->CheckBox5->setChecked(false);
+
+    ASSERT_NO_THROW(form->LoadSettings());
+
+    EXPECT_EQ(form->ComboBox10->currentIndex(), 4);
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+    EXPECT_EQ(form->ThinTrackBar3->value(), 8);
+    EXPECT_TRUE(form->CheckBox4->isChecked());
+    EXPECT_EQ(form->ComboBox11->currentText(), QStringLiteral("44100 Hz"));
+    EXPECT_TRUE(form->RadioButton13->isChecked());
+    EXPECT_TRUE(form->RadioButton15->isChecked());
+    EXPECT_EQ(form->ComboBox12->currentText(), QStringLiteral("128 Kbps"));
+    EXPECT_FALSE(form->CheckBox5->isChecked());
+}
+
 TEST_F(SettingsFile, AListIndexPastTheItemsLeavesNoSelectionAndAConversionNeedingItFails) {
     Write(DefaultSettingsWith({{"ComboBox2", "7"}, {"ComboBox1", "99"}}));
     EXPECT_NO_THROW(form->LoadSettings());
     EXPECT_EQ(form->ComboBox2->currentIndex(), -1);
     EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
-    TargetFormat = QStringLiteral("Wav");
-    EXPECT_THROW(form->ReadFormatSettings(), NotANumberError);
+    EXPECT_THROW(form->ReadFormatSettings(AudioFormat::Wav), NotANumberError);
     form->close();
     const QStringList written = apptest::ReadSettingsFile(FilePath());
     EXPECT_TRUE(written.contains(QStringLiteral("ComboBox2=-1")));
@@ -194,7 +231,7 @@ TEST_F(SettingsFile, AFileWithoutTheOggSampleRateLineRestoresOnlyWhatComesBefore
 
     form->close();
     const QStringList written = apptest::ReadSettingsFile(FilePath());
-    EXPECT_EQ(written.size(), 28) << "the next close writes a complete file";
+    EXPECT_EQ(written.size(), 35) << "the next close writes a complete file";
     EXPECT_TRUE(written.contains(QStringLiteral("ComboBox10=1")));
     EXPECT_TRUE(written.contains(QStringLiteral("ComboBox2=3")));
 }

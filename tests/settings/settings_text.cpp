@@ -48,12 +48,22 @@ QStringList ReadSettingsFile(const QString& path) {
 }
 
 QStringList DefaultSettingsLines() {
-    return {"CheckBox1=-1",    "CheckBox3=0",      "CheckBox4=0",     "ComboBox1=0",     "ComboBox10=1",
-            "ComboBox2=1",     "ComboBox3=0",      "ComboBox5=1",     "ComboBox6=4",     "ComboBox7=1",
-            "ComboBox8=4",     "ComboBox9=1",      "Edit1=",          "Edit2=",          "Edit3=Edit3",
-            "Edit4=3",         "RadioButton1=-1",  "RadioButton10=0", "RadioButton11=-1", "RadioButton12=0",
-            "RadioButton2=0",  "RadioButton3=-1",  "RadioButton4=0",  "RadioButton5=-1", "RadioButton6=0",
-            "RadioButton7=-1", "RadioButton8=0",   "RadioButton9=-1"};
+    return {"CheckBox1=-1",     "CheckBox3=0",      "CheckBox4=0",      "CheckBox5=0",      "ComboBox1=0",
+            "ComboBox10=1",     "ComboBox11=1",     "ComboBox12=3",     "ComboBox2=1",      "ComboBox3=0",
+            "ComboBox5=1",      "ComboBox6=4",      "ComboBox7=1",      "ComboBox8=4",      "ComboBox9=1",
+            "Edit1=",           "Edit2=",           "Edit3=Edit3",      "Edit4=3",          "RadioButton1=-1",
+            "RadioButton10=0",  "RadioButton11=-1", "RadioButton12=0",  "RadioButton13=-1", "RadioButton14=0",
+            "RadioButton15=-1", "RadioButton16=0",  "RadioButton2=0",   "RadioButton3=-1",  "RadioButton4=0",
+            "RadioButton5=-1",  "RadioButton6=0",   "RadioButton7=-1",  "RadioButton8=0",   "RadioButton9=-1"};
+}
+
+QStringList SettingsLinesBeforeFlacAndOpus() {
+    QStringList lines = DefaultSettingsLines();
+    lines.removeIf([](const QString& line) {
+        static const QRegularExpression added(QStringLiteral("^(ComboBox1[12]|RadioButton1[3-6]|CheckBox5)="));
+        return added.match(line).hasMatch();
+    });
+    return lines;
 }
 
 QStringList DefaultSettingsWith(const std::vector<std::pair<QString, QString>>& changes) {

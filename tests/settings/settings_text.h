@@ -24,6 +24,9 @@ QStringList ReadSettingsFile(const QString& path);
 
 // The 28 lines a first run writes when nothing was changed, in file order.
 QStringList DefaultSettingsLines();
+// The default lines as a file written before the FLAC, Opus and loudness
+// controls existed holds them (28 lines).
+QStringList SettingsLinesBeforeFlacAndOpus();
 
 // The default lines with some values changed; a change whose value is a null
 // QString removes that control's line.

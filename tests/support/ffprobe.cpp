@@ -78,4 +78,28 @@ std::optional<FfprobeAudio> ProbeAudioFile(const std::string& path) {
     return audio;
 }
 
+std::optional<FfmpegLoudness> MeasureLoudness(const std::string& path) {
+    auto output = RunCapturingOutput({"ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true",
+                                      "-f", "null", "-"});
+    if (!output) return std::nullopt;
+    // The summary comes last: "I: -16.0 LUFS" under "Integrated loudness:"
+    // and "Peak: -1.2 dBFS" under "True peak:".
+    const size_t summary = output->rfind("Summary:");
+    if (summary == std::string::npos) return std::nullopt;
+    std::istringstream lines(output->substr(summary));
+    std::string line;
+    FfmpegLoudness loudness;
+    bool integrated = false, peak = false;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string label;
+        double value;
+        if (!(words >> label >> value)) continue;
+        if (label == "I:") integrated = true, loudness.integratedLufs = value;
+        if (label == "Peak:") peak = true, loudness.truePeakDb = value;
+    }
+    if (!integrated || !peak) return std::nullopt;
+    return loudness;
+}
+
 }  // namespace testsupport

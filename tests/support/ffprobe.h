@@ -1,5 +1,6 @@
 // What ffprobe says about an audio file: the first audio stream's codec,
-// rate, channels, duration and bit rate. Used to check encoder outputs.
+// rate, channels, duration and bit rate; and what ffmpeg measures of its
+// loudness. Used to check encoder outputs.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,13 @@ struct FfprobeAudio {
 
 // Runs ffprobe on the file; nothing when ffprobe finds no audio stream.
 std::optional<FfprobeAudio> ProbeAudioFile(const std::string& path);
+
+// What ffmpeg's ebur128 filter measures over the whole file.
+struct FfmpegLoudness {
+    double integratedLufs = 0;
+    double truePeakDb = 0;  // dBTP, the loudest channel
+};
+// Nothing when ffmpeg cannot read the file or prints no summary.
+std::optional<FfmpegLoudness> MeasureLoudness(const std::string& path);
 
 }  // namespace testsupport

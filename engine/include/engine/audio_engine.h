@@ -37,6 +37,13 @@ enum : int {
 constexpr uint32_t BASS_STREAM_DECODE = 0x200000;
 constexpr uint32_t BASS_MIXER_DOWNMIX = 0x400000;
 constexpr uint32_t BASS_ENCODE_PCM = 64;
+// BASS_Encode_StartFile's formats, written by the engine itself.
+constexpr uint32_t BASS_ENCODE_FLAC = 0x100000;  // 16-bit FLAC, lossless
+constexpr uint32_t BASS_ENCODE_OPUS = 0x200000;  // Opus in Ogg; the channel must run at 48000 Hz
+// BASS_ChannelSetAttribute: a MIDI stream's level, times its font's volume.
+constexpr uint32_t BASS_ATTRIB_VOL = 2;
+// A STREAMPROC's result: added to the byte count, ends the stream.
+constexpr uint32_t BASS_STREAMPROC_END = 0x80000000;
 
 constexpr uint32_t BASS_SYNC_END = 2;
 constexpr uint32_t BASS_SYNC_MIDI_EVENT = 0x10004;
@@ -125,6 +132,20 @@ bool BASS_ChannelStop(uint32_t handle);
 const char* BASS_ChannelGetTags(uint32_t handle, uint32_t tags);  // nullptr when absent
 uint32_t BASS_ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param, SYNCPROC proc, void* user);
 bool BASS_ChannelRemoveSync(uint32_t handle, uint32_t sync);
+// BASS_ATTRIB_VOL on a MIDI stream (0 to 16, 1 by default): scales what it
+// renders before the 16-bit samples are made, so a level below 1 leaves
+// headroom that a loud song would otherwise clip. Given before the first
+// read, it keeps the stream's rendering in segments.
+bool BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value);
+
+// A decoding stream whose audio the caller supplies: each read asks `proc`
+// for up to `length` bytes of 16-bit audio at `freq` Hz with `chans`
+// channels; it returns how many it wrote (whole frames: a partial frame is
+// dropped), plus BASS_STREAMPROC_END when the
+// stream ends there. Called on the reading thread, with nothing else of the
+// stream running. Encoders attach to it as to any channel.
+using STREAMPROC = uint32_t (*)(uint32_t handle, void* buffer, uint32_t length, void* user);
+uint32_t BASS_StreamCreate(uint32_t freq, uint32_t chans, uint32_t flags, STREAMPROC proc, void* user);
 
 // Soundfonts.
 uint32_t BASS_MIDI_FontInit(const char* file, uint32_t flags);
@@ -166,6 +187,18 @@ uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags,
 // MP3 or Ogg file does, for those extensions), so a failed, half-written or
 // empty file never appears under that name, nor anything after a crash.
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile);
+// What a file the engine writes says about itself (UTF-8; null or empty: left out).
+struct BASS_ENCODE_TAGS {
+    const char* title;
+    const char* copyright;
+    const char* software;
+};
+// Like BASS_Encode_Start with BASS_ENCODE_PCM, for the files the engine
+// writes itself: `flags` BASS_ENCODE_PCM (WAV), BASS_ENCODE_FLAC or
+// BASS_ENCODE_OPUS. `bitrate` (bits per second) is Opus's, 0 elsewhere;
+// `tags` may be null. The file appears under its name only once complete.
+uint32_t BASS_Encode_StartFile(uint32_t handle, const char* file, uint32_t flags, uint32_t bitrate,
+                               const BASS_ENCODE_TAGS* tags);
 // Completes the output (handle: the channel or the encoder). False when the
 // output could not be completed; then nothing is left under its name. Before
 // the channel has ended (a cancel), an external encoder gets 2 s to complete
