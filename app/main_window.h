@@ -108,13 +108,13 @@ public:
     // The loudness target the page asks of every conversion, if any.
     std::optional<double> LoudnessTarget() const;
     void FillWmaBitrates();
-    void ComboBox5Change(QObject* Sender);
-    void ComboBox6Change(QObject* Sender);
-    void ComboBox7Change(QObject* Sender);
-    void RadioButton5Click(QObject* Sender);
-    void RadioButton6Click(QObject* Sender);
-    void Label19Click(QObject* Sender);
-    void ThinTrackBar3Change(QObject* Sender);
+    void mp3RateChosen(QObject* Sender);
+    void mp3BitrateChosen(QObject* Sender);
+    void wmaRateChosen(QObject* Sender);
+    void wmaStereoChosen(QObject* Sender);
+    void wmaMonoChosen(QObject* Sender);
+    void resetAllClicked(QObject* Sender);
+    void oggQualityMoved(QObject* Sender);
 
     // Encoder command lines (convert/), shown in Edit3.
     QString MakeLameCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);

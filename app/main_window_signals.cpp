@@ -33,15 +33,15 @@ void TForm1::ConnectHandlers() {
     connect(BitBtn8, &QPushButton::clicked, this, [this] { browseSoundfontClicked(BitBtn8); });
     // Output format settings: a list's change and close-up run the same handler.
     for (auto [list, handler] :
-         {std::pair{ComboBox5, &TForm1::ComboBox5Change}, std::pair{ComboBox6, &TForm1::ComboBox6Change},
-          std::pair{ComboBox7, &TForm1::ComboBox7Change}}) {
+         {std::pair{ComboBox5, &TForm1::mp3RateChosen}, std::pair{ComboBox6, &TForm1::mp3BitrateChosen},
+          std::pair{ComboBox7, &TForm1::wmaRateChosen}}) {
         connect(list, &TComboBox::activated, this, [this, list, handler] { (this->*handler)(list); });
         connect(list, &TComboBox::CloseUp, this, [this, list, handler] { (this->*handler)(list); });
     }
-    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(RadioButton5); });
-    connect(RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(RadioButton6); });
-    connect(Label19, &TLinkLabel::Click, this, [this] { Label19Click(Label19); });
-    connect(ThinTrackBar3, &TThinTrackBar::valueChanged, this, [this] { ThinTrackBar3Change(ThinTrackBar3); });
+    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) wmaStereoChosen(RadioButton5); });
+    connect(RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) wmaMonoChosen(RadioButton6); });
+    connect(Label19, &TLinkLabel::Click, this, [this] { resetAllClicked(Label19); });
+    connect(ThinTrackBar3, &TThinTrackBar::valueChanged, this, [this] { oggQualityMoved(ThinTrackBar3); });
 
     // Developer page.
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { developerTransposeMoved(ScrollBar1); });

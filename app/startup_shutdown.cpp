@@ -50,8 +50,8 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     // engine off at every start.)
     DroppingErrors(*this, [this] { LoadSettings(); });
     DroppingErrors(*this, [this] {
-        ComboBox5Change(this);
-        ComboBox7Change(this);
+        mp3RateChosen(this);
+        wmaRateChosen(this);
     });
 
     // A bare name: looked up in the working directory, not beside the program.

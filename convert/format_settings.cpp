@@ -57,11 +57,11 @@ std::optional<double> TForm1::LoudnessTarget() const {
     return kDefaultLoudnessTarget;
 }
 
-void TForm1::ComboBox5Change(QObject* /*Sender*/) {
+void TForm1::mp3RateChosen(QObject* /*Sender*/) {
     CopyItems(NumberOfItem(ComboBox5) >= Mp3HighRates ? ComboBox8 : ComboBox9, ComboBox6);
 }
 
-void TForm1::ComboBox6Change(QObject* /*Sender*/) {
+void TForm1::mp3BitrateChosen(QObject* /*Sender*/) {
     QComboBox* memory = NumberOfItem(ComboBox5) >= Mp3HighRates ? ComboBox8 : ComboBox9;
     memory->setCurrentIndex(ComboBox6->currentIndex());
 }
@@ -76,7 +76,7 @@ void TForm1::FillWmaBitrates() {
     ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
 }
 
-void TForm1::ComboBox7Change(QObject* /*Sender*/) {
+void TForm1::wmaRateChosen(QObject* /*Sender*/) {
     RadioButton5->setEnabled(true);
     RadioButton6->setEnabled(true);
     // The WMA encoder has no stereo at 11025 Hz and no mono at 48000 Hz.
@@ -91,11 +91,11 @@ void TForm1::ComboBox7Change(QObject* /*Sender*/) {
     FillWmaBitrates();
 }
 
-void TForm1::RadioButton5Click(QObject* /*Sender*/) { FillWmaBitrates(); }
+void TForm1::wmaStereoChosen(QObject* /*Sender*/) { FillWmaBitrates(); }
 
-void TForm1::RadioButton6Click(QObject* /*Sender*/) { FillWmaBitrates(); }
+void TForm1::wmaMonoChosen(QObject* /*Sender*/) { FillWmaBitrates(); }
 
-void TForm1::Label19Click(QObject* /*Sender*/) {
+void TForm1::resetAllClicked(QObject* /*Sender*/) {
     ComboBox2->setCurrentIndex(1);
     ComboBox5->setCurrentIndex(1);
     ComboBox7->setCurrentIndex(1);
@@ -117,7 +117,7 @@ void TForm1::Label19Click(QObject* /*Sender*/) {
     CheckBox5->setChecked(false);
 }
 
-void TForm1::ThinTrackBar3Change(QObject* /*Sender*/) {
+void TForm1::oggQualityMoved(QObject* /*Sender*/) {
     const QString quality = QString::number(ThinTrackBar3->value());
     Label23->setText(quality);
     Edit4->setText(quality);

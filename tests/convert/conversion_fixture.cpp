@@ -71,15 +71,15 @@ void ConversionFixture::SetWav(const QString& rate, bool stereo) {
 
 void ConversionFixture::SetMp3(const QString& rate, const QString& bitrate, bool stereo) {
     Pick(form->ComboBox5, rate);
-    form->ComboBox5Change(form->ComboBox5);
+    form->mp3RateChosen(form->ComboBox5);
     Pick(form->ComboBox6, bitrate);
-    form->ComboBox6Change(form->ComboBox6);
+    form->mp3BitrateChosen(form->ComboBox6);
     (stereo ? form->RadioButton3 : form->RadioButton4)->setChecked(true);
 }
 
 void ConversionFixture::SetWma(const QString& rate, bool stereo) {
     Pick(form->ComboBox7, rate);
-    form->ComboBox7Change(form->ComboBox7);
+    form->wmaRateChosen(form->ComboBox7);
     (stereo ? form->RadioButton5 : form->RadioButton6)->setChecked(true);
 }
 

@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"MonoForcedAt11025Hz",
                   [](TForm1& f) {
                       f.ComboBox7->setCurrentIndex(f.ComboBox7->findText("11025 Hz"));
-                      f.ComboBox7Change(f.ComboBox7);
+                      f.wmaRateChosen(f.ComboBox7);
                       f.ComboBox3->setCurrentIndex(3);
                   },
                   44100, 2, 0, true},
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"StereoListOf22050Hz",
                   [](TForm1& f) {
                       f.ComboBox7->setCurrentIndex(f.ComboBox7->findText("22050 Hz"));
-                      f.ComboBox7Change(f.ComboBox7);
+                      f.wmaRateChosen(f.ComboBox7);
                       f.ComboBox3->setCurrentIndex(9);
                   },
                   22050, 2, 4, true},
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"StereoForcedAt48000Hz",
                   [](TForm1& f) {
                       f.ComboBox7->setCurrentIndex(f.ComboBox7->findText("48000 Hz"));
-                      f.ComboBox7Change(f.ComboBox7);
+                      f.wmaRateChosen(f.ComboBox7);
                   },
                   48000, 2, 4, false}),
     [](const ::testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });

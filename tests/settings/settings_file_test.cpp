@@ -101,7 +101,7 @@ TEST_F(SettingsFile, EverySavedControlSurvivesARestartIncludingPathsOutsideAscii
     form->ComboBox9->setCurrentIndex(5);
     form->ComboBox8->setCurrentIndex(0);
     form->ComboBox5->setCurrentIndex(3);
-    form->ComboBox5Change(form->ComboBox5);
+    form->mp3RateChosen(form->ComboBox5);
     form->ComboBox7->setCurrentIndex(2);
     form->RadioButton6->setChecked(true);
     form->Edit2->setText(font);
