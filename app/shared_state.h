@@ -24,7 +24,6 @@ extern SortedStringList ConvertQueue;   // source paths of the batch
 extern SortedStringList CreatedFiles;   // destinations the running batch has begun to write
 
 // Streams and tempo.
-constexpr int32_t EngineRate = 44100;       // the rate the engine is started at
 extern std::atomic<uint32_t> MainStream;    // the preview stream
 
 // Conversion parameters and batch.

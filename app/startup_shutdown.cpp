@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/shared_state.h"
+#include "convert/job/conversion_job.h"
 #include "engine/audio_engine.h"
 #include "player/instrument_preload.h"
 
@@ -61,7 +62,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(QuickConvertPage, false);
     if (CheckBox4->isChecked()) PageControl1->setCurrentIndex(QuickConvertPage);
 
-    if (!BASS_Init(-1, EngineRate, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
+    if (!BASS_Init(-1, kEngineRate, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
 
     const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &DefaultFontSpec, 1);
     if (fonts != BASS_FAILED32 && fonts >= 1) CurrentFont = DefaultFontSpec.font;

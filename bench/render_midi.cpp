@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "convert/job/conversion_job.h"
+#include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
 
 namespace {
@@ -114,7 +115,7 @@ int Run(const Options& o, std::chrono::steady_clock::time_point start) {
     job.format = {kind, kind == AudioFormat::Opus ? kOpusSampleRate : o.rate, o.channels, o.bitrateKbps * 1000,
                   o.quality};
     job.loudnessTarget = o.loudness;
-    job.tempoFactor = 100.0f / float(o.tempoPercent);
+    job.tempoFactor = TempoFactorOf(o.tempoPercent);
     job.semitones = o.key;
     job.soundfont = font;
     if (o.workers > 0) qputenv("TONVALE_RENDER_WORKERS", QByteArray::number(o.workers));

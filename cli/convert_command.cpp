@@ -15,6 +15,7 @@
 #include "cli/progress_report.h"
 #include "cli/source_files.h"
 #include "convert/job/batch_scheduler.h"
+#include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
 #include "soundfont/builtin_font.h"
 
@@ -24,7 +25,6 @@ constexpr int kExitConverted = 0;
 constexpr int kExitNotAllConverted = 1;
 constexpr int kExitBadUsage = 2;
 constexpr int kExitSignalBase = 128;
-constexpr uint32_t kEngineRate = 44100;
 
 const char kProgramName[] = "tonvale";
 
@@ -115,7 +115,7 @@ int Convert(const ConvertOptions& options) {
         job.source = planned.source;
         job.destination = planned.destination;
         job.format = options.format;
-        job.tempoFactor = 100.0f / float(options.tempoPercent);
+        job.tempoFactor = TempoFactorOf(options.tempoPercent);
         job.semitones = options.semitones;
         job.loudnessTarget = options.loudnessTarget;
         job.soundfont = font;

@@ -14,7 +14,7 @@ constexpr int PathColumn = 2;
 void TForm1::convertClicked(QObject* /*Sender*/) {
     if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
         ShowBox(QMessageBox::NoIcon, QStringLiteral("Warning!"),
-                       QStringLiteral("Please choose destination folder!"));
+                QStringLiteral("Please choose destination folder!"));
         return;
     }
     QueueCheckedFiles();

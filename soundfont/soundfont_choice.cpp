@@ -71,7 +71,7 @@ void TForm1::LoadSoundFont(const QString& path) {
         // Keeping the rejected path on show would suggest it is in use: say
         // so, and fall back to the built-in sound as for a missing file.
         ShowBox(QMessageBox::Warning, QString(),
-                       QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
+                QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
         FallBackToBuiltInChoice(*this);
         // The built-in sound is what the choice now says, so it is what plays.
         if (path != BuiltInFontPath()) LoadSoundFont(BuiltInFontPath());
@@ -143,7 +143,7 @@ void TForm1::BuiltInFontUnpacked(bool unpacked) {
     }
     if (!unpacked) {
         ShowBox(QMessageBox::Warning, QString(),
-                       QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(AppDir + QStringLiteral("gm.dat")));
+                QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(AppDir + QStringLiteral("gm.dat")));
         return;
     }
     if (RadioButton7->isChecked()) LoadSoundFont(BuiltInFontPath());

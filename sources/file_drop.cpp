@@ -43,7 +43,7 @@ void TForm1::WMDropFiles(const QStringList& names, const QPoint& globalPosition)
         // root; the Convert button refuses that case with this box too.
         if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
             ShowBox(QMessageBox::NoIcon, QStringLiteral("Warning!"),
-                           QStringLiteral("Please choose destination folder!"));
+                    QStringLiteral("Please choose destination folder!"));
             return;
         }
         BitBtn11->click();  // the conversion takes the preview's stream

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kEngineRate = 44100;    // the rate the engine renders songs at
 constexpr uint32_t kBlockBytes = 10000;    // 2500 stereo frames: about 57 ms
 constexpr qsizetype kLongestReason = 300;  // of an encoder's complaint
 constexpr uint32_t kMidiChannels = 16;

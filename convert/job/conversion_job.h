@@ -17,6 +17,10 @@ enum class CancelledOutput {
     Nothing,      // no new file; one that was there stays as it was
 };
 
+// The rate the engine is started at and renders songs at; other output
+// rates pass through its mixer.
+constexpr uint32_t kEngineRate = 44100;
+
 struct ConversionJob {
     QString source;       // the MIDI file
     QString destination;  // the audio file; an earlier file there is replaced only by a complete one
