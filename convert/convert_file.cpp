@@ -32,6 +32,7 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     job.loudnessTarget = LoudnessTarget();
     CopyToTempMidi(sourcePath);
     job.source = TempMidiFile;
+    job.originalSource = sourcePath;
     job.destination = outputPath;
     job.tempoFactor = TempoFactorOf(ThinTrackBar2->value());
     job.semitones = ComboBox4->currentIndex() - kOriginalKeyIndex;

@@ -5,14 +5,20 @@
 
 QString TForm1::MakeLameCommand(int32_t /*sampleRate*/, int32_t bitrate, const QString& outputPath,
                                 int32_t /*channels*/) {
-    const QString command = LameCommandLine(bitrate, outputPath);
+    OutputFormat format;
+    format.kind = AudioFormat::Mp3;
+    format.bitrate = bitrate;
+    const QString command = EncoderCommandLine(format, outputPath);
     Edit3->setText(command);
     return command;
 }
 
 QString TForm1::MakeOggencCommand(int32_t /*sampleRate*/, int32_t /*bitrate*/, const QString& outputPath,
                                   int32_t /*channels*/) {
-    const QString command = OggencCommandLine(ThinTrackBar3->value(), outputPath);
+    OutputFormat format;
+    format.kind = AudioFormat::Ogg;
+    format.oggQuality = ThinTrackBar3->value();
+    const QString command = EncoderCommandLine(format, outputPath);
     Edit3->setText(command);
     return command;
 }

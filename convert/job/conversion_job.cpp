@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "convert/job/audio_spool.h"
 #include "convert/job/encoder_command_line.h"
 #include "convert/job/loudness_meter.h"
+#include "convert/job/song_tags.h"
 #include "engine/audio_engine.h"
 
 namespace {
@@ -108,6 +110,7 @@ private:
     uint32_t wmaEncoder_ = 0;
     uint32_t encoded_ = 0;  // the channel an engine encoder is fed by, if any
     QString readFailure_;
+    SongTags tags_;  // read when the song is opened, kept for an encoder attached after it is closed
     std::vector<uint8_t> block_ = std::vector<uint8_t>(kBlockBytes);
 };
 
@@ -138,6 +141,7 @@ QString Conversion::OpenStreams(const QByteArray& song, float level) {
     // Reading nothing tells whether the song can be rendered at all, before
     // any output is made: without a soundfont it would be silence.
     if (BASS_ChannelGetData(read_, block_.data(), 0) == BASS_FAILED32) return ReadFailure();
+    tags_ = ReadSongTags(song_, job_.originalSource.isEmpty() ? job_.source : job_.originalSource);
     return {};
 }
 
@@ -147,13 +151,13 @@ QString Conversion::AttachEncoder(uint32_t channel) {
     switch (format.kind) {
         case AudioFormat::Mp3:
         case AudioFormat::Ogg: {
-            // The engine splits the command line at blanks outside double
-            // quotes, so a quote inside the quoted path would cut it apart.
-            if (job_.destination.contains(QLatin1Char('"')))
-                return QStringLiteral("MP3 and Ogg file names cannot contain a double quote (\").");
-            const QString command = EncoderCommandLine(format, job_.destination);
-            if (!BASS_Encode_StartToFile(channel, QFile::encodeName(command).constData(), output_.constData()))
-                return EncoderFailure();
+            std::vector<QByteArray> bytes;
+            for (const QString& argument : EncoderArguments(format, job_.destination, tags_))
+                bytes.push_back(QFile::encodeName(argument));
+            std::vector<const char*> arguments;
+            for (const QByteArray& argument : bytes) arguments.push_back(argument.constData());
+            arguments.push_back(nullptr);
+            if (!BASS_Encode_StartArgsToFile(channel, arguments.data(), output_.constData())) return EncoderFailure();
             encoded_ = channel;
             break;
         }
@@ -167,17 +171,23 @@ QString Conversion::AttachEncoder(uint32_t channel) {
                         .arg(format.bitrate / 1000);
                 return QStringLiteral("The WMA file cannot be created") + EngineError() + '.';
             }
+            for (const auto& [attribute, text] : {std::pair{"Title", &tags_.title},
+                                                  {"Copyright", &tags_.copyright},
+                                                  {"WM/EncodingSettings", &tags_.software}})
+                if (!text->isEmpty() && !BASS_WMA_EncodeSetTag(wmaEncoder_, attribute, text->toUtf8().constData()))
+                    return QStringLiteral("The WMA file cannot be tagged") + EngineError() + '.';
             break;
         case AudioFormat::Wav:
-            if (!BASS_Encode_Start(channel, output_.constData(), BASS_ENCODE_PCM, nullptr, nullptr))
-                return EncoderFailure();
-            encoded_ = channel;
-            break;
         case AudioFormat::Flac:
         case AudioFormat::Opus: {
-            const uint32_t flags = format.kind == AudioFormat::Flac ? BASS_ENCODE_FLAC : BASS_ENCODE_OPUS;
+            const uint32_t flags = format.kind == AudioFormat::Wav    ? BASS_ENCODE_PCM
+                                   : format.kind == AudioFormat::Flac ? BASS_ENCODE_FLAC
+                                                                      : BASS_ENCODE_OPUS;
             const uint32_t bitrate = format.kind == AudioFormat::Opus ? uint32_t(format.bitrate) : 0;
-            if (!BASS_Encode_StartFile(channel, output_.constData(), flags, bitrate, nullptr)) return EncoderFailure();
+            const QByteArray title = tags_.title.toUtf8(), copyright = tags_.copyright.toUtf8(),
+                             software = tags_.software.toUtf8();
+            const BASS_ENCODE_TAGS fileTags{title.constData(), copyright.constData(), software.constData()};
+            if (!BASS_Encode_StartFile(channel, output_.constData(), flags, bitrate, &fileTags)) return EncoderFailure();
             encoded_ = channel;
             break;
         }

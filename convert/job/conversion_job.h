@@ -23,6 +23,9 @@ constexpr uint32_t kEngineRate = 44100;
 
 struct ConversionJob {
     QString source;       // the MIDI file
+    // The file the user chose, when `source` is a working copy of it: its
+    // name is the title of a song without one. Empty: `source` itself.
+    QString originalSource;
     QString destination;  // the audio file; an earlier file there is replaced only by a complete one
     OutputFormat format;
     float tempoFactor = 1.0f;  // 100 / tempo percentage: 2.0 plays at half speed

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "engine/audio_engine.h"
+
 QString MidiText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -25,4 +27,16 @@ QString SongTitle(const QByteArray& firstTrackName, const QString& sourcePath) {
     const QString name = MidiText(firstTrackName);
     if (!name.isEmpty() && !IsGenericTrackName(name)) return name;
     return QFileInfo(sourcePath).completeBaseName();
+}
+
+SongTags ReadSongTags(uint32_t stream, const QString& sourcePath) {
+    // Marks come in track order: the first track name is track 0's if it has one.
+    QByteArray trackName;
+    BASS_MIDI_MARK mark{};
+    if (BASS_MIDI_StreamGetMark(stream, BASS_MIDI_MARK_TRACK, 0, &mark) && mark.track == 0) trackName = mark.text;
+    SongTags tags;
+    tags.title = SongTitle(trackName, sourcePath);
+    if (BASS_MIDI_StreamGetMark(stream, BASS_MIDI_MARK_COPY, 0, &mark)) tags.copyright = MidiText(mark.text);
+    tags.software = QStringLiteral("Tonvale Midi to Audio Converter " TONVALE_VERSION);
+    return tags;
 }

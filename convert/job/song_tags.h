@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 // MIDI text is bytes of no declared encoding: read as UTF-8 when it is valid
 // UTF-8, otherwise as Latin-1; control characters (line breaks among them)
@@ -18,3 +19,16 @@ bool IsGenericTrackName(const QString& name);
 // file, the only track's in format 0) unless it is empty or generic, else
 // the file's name without its extension.
 QString SongTitle(const QByteArray& firstTrackName, const QString& sourcePath);
+
+// What every output file says of the song: its title and copyright, and the
+// software that made the file.
+struct SongTags {
+    QString title;
+    QString copyright;
+    QString software;
+};
+
+// The tags of the song in `stream`, a MIDI stream of the engine: the title
+// from the name of its track 0 (or `sourcePath`), the copyright from its
+// first copyright notice.
+SongTags ReadSongTags(uint32_t stream, const QString& sourcePath);

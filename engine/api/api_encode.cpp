@@ -5,6 +5,7 @@
 #include "engine/audio_engine.h"
 #include "core/engine_state.h"
 #include "core/last_error.h"
+#include "encode/command_line.h"
 #include "encode/encoder_table.h"
 #include "encode/process_encoder.h"
 #include "encode/sndfile_encoder.h"
@@ -49,23 +50,39 @@ uint32_t AttachNewEncoder(uint32_t handle, Make make) {
     return Succeed(encoderHandle);
 }
 
-uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFile, uint32_t flags) {
-    if (!cmdline) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
+uint32_t StartWavEncoder(uint32_t handle, const char* file) {
     return AttachNewEncoder(handle, [&](Channel& channel, std::unique_ptr<ChannelEncoder>& encoder,
                                         std::string& errorText) {
-        int error;
-        if (flags & BASS_ENCODE_PCM) {
-            std::unique_ptr<WavFileEncoder> wav;
-            error = WavFileEncoder::Start(cmdline, channel.Rate(), channel.Channels(), wav, errorText);
-            encoder = std::move(wav);
-        } else {
-            std::unique_ptr<ProcessEncoder> process;
-            error = ProcessEncoder::Start(cmdline, outputFile ? outputFile : "", channel.Rate(), channel.Channels(),
-                                          process, errorText);
-            encoder = std::move(process);
-        }
+        std::unique_ptr<WavFileEncoder> wav;
+        const int error = WavFileEncoder::Start(file, channel.Rate(), channel.Channels(), {}, wav, errorText);
+        encoder = std::move(wav);
         return error;
     });
+}
+
+uint32_t StartProcessEncoder(uint32_t handle, std::vector<std::string> arguments, const char* outputFile) {
+    return AttachNewEncoder(handle, [&](Channel& channel, std::unique_ptr<ChannelEncoder>& encoder,
+                                        std::string& errorText) {
+        std::unique_ptr<ProcessEncoder> process;
+        const int error = ProcessEncoder::Start(std::move(arguments), outputFile ? outputFile : "", channel.Rate(),
+                                                channel.Channels(), process, errorText);
+        encoder = std::move(process);
+        return error;
+    });
+}
+
+// The command line's arguments; BASS_ERROR_ENCODER with the reason when a quote is left open.
+uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFile, uint32_t flags) {
+    if (!cmdline) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
+    if (flags & BASS_ENCODE_PCM) return StartWavEncoder(handle, cmdline);
+    auto arguments = SplitCommandLine(cmdline);
+    if (!arguments) {
+        if (!FindChannel(handle)) return 0;
+        SetEncoderErrorText(std::string("the encoder's command line has a double quote that is not closed: ") +
+                            cmdline);
+        return Fail(BASS_ERROR_ENCODER, 0u);
+    }
+    return StartProcessEncoder(handle, std::move(*arguments), outputFile);
 }
 
 std::string TagText(const char* text) { return text ? text : ""; }
@@ -83,6 +100,13 @@ uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const cha
     return StartEncoder(handle, cmdline, outputFile, 0);
 }
 
+uint32_t BASS_Encode_StartArgsToFile(uint32_t handle, const char* const* args, const char* outputFile) {
+    if (!args || !outputFile || !*outputFile) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
+    std::vector<std::string> arguments;
+    for (; *args; ++args) arguments.emplace_back(*args);
+    return StartProcessEncoder(handle, std::move(arguments), outputFile);
+}
+
 uint32_t BASS_Encode_StartFile(uint32_t handle, const char* file, uint32_t flags, uint32_t bitrate,
                                const BASS_ENCODE_TAGS* tags) {
     if (!file || !*file) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
@@ -92,7 +116,7 @@ uint32_t BASS_Encode_StartFile(uint32_t handle, const char* file, uint32_t flags
                                         std::string& errorText) {
         if (flags == BASS_ENCODE_PCM) {
             std::unique_ptr<WavFileEncoder> wav;
-            const int error = WavFileEncoder::Start(file, channel.Rate(), channel.Channels(), wav, errorText);
+            const int error = WavFileEncoder::Start(file, channel.Rate(), channel.Channels(), fileTags, wav, errorText);
             encoder = std::move(wav);
             return error;
         }

@@ -7,6 +7,7 @@
 #include "engine/audio_engine.h"
 #include "core/engine_state.h"
 #include "core/last_error.h"
+#include "midi/midi_bytes.h"
 #include "midi/midi_stream.h"
 
 using namespace engine;
@@ -83,6 +84,18 @@ uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event
     const uint32_t value = stream->GetEvent(chan, event);
     if (value == BASS_FAILED32) return Fail(BASS_ERROR_ILLTYPE, value);
     return Succeed(value);
+}
+
+bool BASS_MIDI_StreamGetMark(uint32_t handle, uint32_t type, uint32_t index, BASS_MIDI_MARK* mark) {
+    auto stream = FindChannel<MidiStream>(handle);
+    if (!stream) return false;
+    if (!mark) return Fail(BASS_ERROR_ILLPARAM, false);
+    if (type != BASS_MIDI_MARK_COPY && type != BASS_MIDI_MARK_TRACK) return Fail(BASS_ERROR_ILLTYPE, false);
+    std::lock_guard lock(stream->mutex);
+    const MidiSong::Mark* found = stream->Mark(type == BASS_MIDI_MARK_COPY ? kMetaCopyright : kMetaTrackName, index);
+    if (!found) return Fail(BASS_ERROR_ILLPARAM, false);
+    *mark = {found->track, found->tick, found->text.c_str()};
+    return Succeed(true);
 }
 
 bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor) {

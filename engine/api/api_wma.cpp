@@ -1,7 +1,11 @@
 // WMA files: the bitrates offered and the encoders writing them. WMA
 // encoders need no started engine; they only take their handles from it.
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "engine/audio_engine.h"
 #include "core/engine_state.h"
@@ -45,6 +49,21 @@ uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t /*flags
     }
     liveEncoders.Add(handle, std::move(entry));
     return Succeed(handle);
+}
+
+bool BASS_WMA_EncodeSetTag(uint32_t handle, const char* tag, const char* text) {
+    auto entry = liveEncoders.Find(handle);
+    if (!entry) return Fail(BASS_ERROR_HANDLE, false);
+    if (!tag || !text) return Fail(BASS_ERROR_ILLPARAM, false);
+    // The attributes' names, as FFmpeg's ASF muxer knows them.
+    static constexpr std::pair<std::string_view, const char*> kKeys[] = {
+        {"Title", "title"}, {"Copyright", "copyright"}, {"WM/EncodingSettings", "encoder"}};
+    const auto known = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return k.first == tag; });
+    if (known == std::end(kKeys)) return Fail(BASS_ERROR_ILLTYPE, false);
+    std::lock_guard lock(entry->mutex);
+    if (!entry->encoder) return Fail(BASS_ERROR_HANDLE, false);
+    if (int error = entry->encoder->SetTag(known->second, text)) return Fail(error, false);
+    return Succeed(true);
 }
 
 bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length) {

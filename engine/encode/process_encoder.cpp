@@ -16,7 +16,6 @@
 
 #include "core/engine_state.h"
 #include "engine/audio_engine.h"
-#include "encode/command_line.h"
 #include "encode/encoded_output_check.h"
 #include "encode/wav_header.h"
 
@@ -84,21 +83,16 @@ std::string Seconds(std::chrono::steady_clock::duration duration) {
 
 void ProcessEncoder::SetPatience(std::chrono::milliseconds patience) { patienceMs = patience.count(); }
 
-int ProcessEncoder::Start(const std::string& commandLine, const std::string& outputPath, uint32_t rate,
+int ProcessEncoder::Start(std::vector<std::string> arguments, const std::string& outputPath, uint32_t rate,
                           uint32_t channels, std::unique_ptr<ProcessEncoder>& encoder, std::string& errorText) {
-    auto arguments = SplitCommandLine(commandLine);
-    if (!arguments) {
-        errorText = "the encoder's command line has a double quote that is not closed: " + commandLine;
-        return BASS_ERROR_ENCODER;
-    }
-    if (arguments->empty() || arguments->front().empty()) {
+    if (arguments.empty() || arguments.front().empty()) {
         errorText = "the encoder's command line names no program";
         return BASS_ERROR_ENCODER;
     }
     std::unique_ptr<ReplacingFile> output;
     if (!outputPath.empty()) {
-        auto named = std::find(arguments->begin(), arguments->end(), outputPath);
-        if (named == arguments->end()) {
+        auto named = std::find(arguments.begin(), arguments.end(), outputPath);
+        if (named == arguments.end()) {
             errorText = "the encoder's command line does not name the output file " + outputPath;
             return BASS_ERROR_ILLPARAM;
         }
@@ -114,7 +108,7 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
         *named = kOutputArgument;
     }
     std::vector<char*> argv;
-    for (std::string& a : *arguments) argv.push_back(a.data());
+    for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     // Close-on-exec, so that no other child started meanwhile inherits them;
@@ -169,7 +163,15 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
-    const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    // The tag texts among the arguments are UTF-8: lame and oggenc read
+    // arguments in the locale's character set.
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0) environment.push_back(*e);
+    char utf8Locale[] = "LC_ALL=C.UTF-8";
+    environment.push_back(utf8Locale);
+    environment.push_back(nullptr);
+    const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(input[0]);
@@ -178,11 +180,11 @@ int ProcessEncoder::Start(const std::string& commandLine, const std::string& out
     if (spawnError != 0) {
         close(input[1]);
         close(errors[0]);
-        errorText = "cannot run " + arguments->front() + ": " + std::strerror(spawnError);
+        errorText = "cannot run " + arguments.front() + ": " + std::strerror(spawnError);
         return BASS_ERROR_ENCODER;
     }
 
-    encoder.reset(new ProcessEncoder(arguments->front(), pid, input[1], errors[0]));
+    encoder.reset(new ProcessEncoder(arguments.front(), pid, input[1], errors[0]));
     encoder->output_ = std::move(output);
     encoder->outputPath_ = outputPath;
     const auto header = StreamWavHeader(rate, channels);

@@ -1,8 +1,7 @@
 // Feeds a channel's blocks to an external encoder (lame, oggenc) as a WAV
 // stream on its standard input.
 //
-// The command line is split by SplitCommandLine and started directly with
-// posix_spawnp: no shell, so no file name can inject a command. The program
+// The arguments are started directly with posix_spawnp: no shell, so no file name can inject a command. The program
 // is looked up in PATH unless the first argument has a '/'. Its standard
 // output goes to /dev/null; its error output is collected (the last 64 KiB)
 // by a thread of its own, so a chatty encoder cannot block on a full pipe,
@@ -40,6 +39,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "encode/channel_encoder.h"
 #include "util/replacing_file.h"
@@ -49,12 +49,12 @@ namespace engine {
 class ProcessEncoder final : public ChannelEncoder {
 public:
     // Starts the encoder and sends it the WAV header. Returns 0, or
-    // BASS_ERROR_ENCODER when the command line is invalid or the program
-    // cannot be started (with the reason in `errorText`). An encoder that
+    // BASS_ERROR_ENCODER when the arguments name no program or it cannot
+    // be started (with the reason in `errorText`). An encoder that
     // quits at once is noticed at a later Write or at Finish.
     // BASS_ERROR_ILLPARAM when outputPath is given but no argument equals
     // it; BASS_ERROR_CREATE when no file can be made beside it.
-    static int Start(const std::string& commandLine, const std::string& outputPath, uint32_t rate,
+    static int Start(std::vector<std::string> arguments, const std::string& outputPath, uint32_t rate,
                      uint32_t channels, std::unique_ptr<ProcessEncoder>& encoder, std::string& errorText);
     // Abandons the encoder if Finish was not called.
     ~ProcessEncoder() override;

@@ -12,15 +12,10 @@
 #include <string>
 
 #include "encode/channel_encoder.h"
+#include "encode/file_tags.h"
 #include "util/replacing_file.h"
 
 namespace engine {
-
-struct FileTags {
-    std::string title;
-    std::string copyright;
-    std::string software;
-};
 
 class SndFileEncoder final : public ChannelEncoder {
 public:

@@ -7,8 +7,10 @@
 
 namespace engine {
 
-WavFileEncoder::WavFileEncoder(const std::string& path, uint32_t rate, uint32_t channels, uint64_t sizeLimit)
-    : path_(path), rate_(rate), channels_(channels), sizeLimit_(sizeLimit), file_(path) {}
+WavFileEncoder::WavFileEncoder(const std::string& path, uint32_t rate, uint32_t channels, const FileTags& tags,
+                               uint64_t sizeLimit)
+    : path_(path), rate_(rate), channels_(channels), sizeLimit_(sizeLimit), infoChunk_(InfoListChunk(tags)),
+      file_(path) {}
 
 WavFileEncoder::~WavFileEncoder() { Abandon(); }
 
@@ -17,13 +19,13 @@ void WavFileEncoder::Abandon() {
     file_.Discard();
 }
 
-int WavFileEncoder::Start(const std::string& path, uint32_t rate, uint32_t channels,
+int WavFileEncoder::Start(const std::string& path, uint32_t rate, uint32_t channels, const FileTags& tags,
                           std::unique_ptr<WavFileEncoder>& encoder, std::string& errorText, uint64_t sizeLimit) {
     if (const std::string refusal = DestinationRefusal(path); !refusal.empty()) {
         errorText = "cannot write " + path + ": " + refusal;
         return BASS_ERROR_CREATE;
     }
-    std::unique_ptr<WavFileEncoder> created(new WavFileEncoder(path, rate, channels, sizeLimit));
+    std::unique_ptr<WavFileEncoder> created(new WavFileEncoder(path, rate, channels, tags, sizeLimit));
     errno = 0;
     if (!created->file_.Open()) {
         errorText = "cannot create " + path + ": " + std::strerror(errno ? errno : EIO);
@@ -63,9 +65,10 @@ int WavFileEncoder::Finish(bool /*wholeStream*/) {
     finished_ = true;
     if (failure_) return failure_;  // the unfinished file goes with file_
     errno = 0;
-    const auto header = FileWavHeader(rate_, channels_, dataBytes_, sizeLimit_);
+    const auto header = FileWavHeader(rate_, channels_, dataBytes_, sizeLimit_, infoChunk_.size());
     const bool padded = (dataBytes_ & 1) == 0 || file_.WriteZeros(1);
-    if (!padded || !file_.WriteAt(0, header.data(), header.size())) {
+    const bool tagged = padded && (infoChunk_.empty() || file_.Write(infoChunk_.data(), infoChunk_.size()));
+    if (!tagged || !file_.WriteAt(0, header.data(), header.size())) {
         Failed(BASS_ERROR_WRITE, "cannot write");
     } else if (!file_.Commit()) {
         Failed(BASS_ERROR_WRITE, "cannot complete");

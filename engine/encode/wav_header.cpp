@@ -1,6 +1,8 @@
 #include "encode/wav_header.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "util/byte_order.h"
 
@@ -18,6 +20,7 @@ public:
     void U32(uint64_t v) { Little(v, 4); }
     void U64(uint64_t v) { Little(v, 8); }
     void Zeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+    void Append(const std::vector<uint8_t>& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:
@@ -42,9 +45,10 @@ void WriteFormat(HeaderWriter& w, uint32_t rate, uint32_t channels) {
 
 }  // namespace
 
-std::vector<uint8_t> FileWavHeader(uint32_t rate, uint32_t channels, uint64_t dataBytes, uint64_t sizeLimit) {
+std::vector<uint8_t> FileWavHeader(uint32_t rate, uint32_t channels, uint64_t dataBytes, uint64_t sizeLimit,
+                                   uint64_t trailingBytes) {
     const uint64_t padding = dataBytes & 1;
-    const uint64_t riffBytes = kFileWavHeaderBytes - 8 + dataBytes + padding;
+    const uint64_t riffBytes = kFileWavHeaderBytes - 8 + dataBytes + padding + trailingBytes;
     HeaderWriter w;
     if (riffBytes <= sizeLimit) {
         w.Tag("RIFF");
@@ -70,6 +74,30 @@ std::vector<uint8_t> FileWavHeader(uint32_t rate, uint32_t channels, uint64_t da
         w.Tag("data");
         w.U32(0xFFFFFFFF);
     }
+    return w.Take();
+}
+
+std::vector<uint8_t> InfoListChunk(const FileTags& tags) {
+    HeaderWriter body;
+    body.Tag("INFO");
+    bool any = false;
+    for (const auto& [id, text] : {std::pair{"INAM", &tags.title}, {"ICOP", &tags.copyright}, {"ISFT", &tags.software}}) {
+        if (text->empty()) continue;
+        // A RIFF chunk counts its size in 32 bits; no tag comes near.
+        const std::string_view value(*text);
+        const uint64_t size = std::min<uint64_t>(value.size(), 0xFFFF) + 1;
+        body.Tag(id);
+        body.U32(size);
+        body.Tag(value.substr(0, size - 1));
+        body.Zeros(1 + (size & 1));
+        any = true;
+    }
+    if (!any) return {};
+    const std::vector<uint8_t> bytes = body.Take();
+    HeaderWriter w;
+    w.Tag("LIST");
+    w.U32(bytes.size());
+    w.Append(bytes);
     return w.Take();
 }
 

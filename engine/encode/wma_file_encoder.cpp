@@ -114,8 +114,8 @@ int WmaFileEncoder::Start(uint32_t rate, uint32_t bitrate) {
     }
     // Seekable: the trailer completes the header at the file's start.
     format_->pb->seekable = AVIO_SEEKABLE_NORMAL;
-    if (avformat_write_header(format_, nullptr) < 0)
-        return format_->pb->error < 0 ? BASS_ERROR_WRITE : BASS_ERROR_CODEC;
+    // Initialising sets the muxer's own "encoder" tag, which SetTag may replace.
+    if (avformat_init_output(format_, nullptr) < 0) return BASS_ERROR_CODEC;
 
     frameSize_ = codec_->frame_size;
     frame_ = av_frame_alloc();
@@ -127,12 +127,28 @@ int WmaFileEncoder::Start(uint32_t rate, uint32_t bitrate) {
     if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0)
         return BASS_ERROR_MEM;
     nextPts_ = -frameSize_;
+    return BASS_OK;
+}
+
+int WmaFileEncoder::SetTag(const char* key, const char* text) {
+    if (failure_) return failure_;
+    if (finished_) return BASS_ERROR_HANDLE;
+    if (headerWritten_) return BASS_ERROR_ALREADY;
+    return av_dict_set(&format_->metadata, key, text, 0) < 0 ? BASS_ERROR_MEM : BASS_OK;
+}
+
+int WmaFileEncoder::WriteHeader() {
+    headerWritten_ = true;
+    if (avformat_write_header(format_, nullptr) < 0)
+        return Failed(format_->pb->error < 0 ? BASS_ERROR_WRITE : BASS_ERROR_CODEC);
     return EncodeSilentFrame();
 }
 
 int WmaFileEncoder::Write(const void* data, size_t bytes) {
     if (failure_) return failure_;
     if (finished_) return BASS_ERROR_HANDLE;
+    if (!headerWritten_)
+        if (int error = WriteHeader()) return error;
     auto in = static_cast<const uint8_t*>(data);
     while (bytes > 0) {
         if (partialBytes_ > 0 || bytes < sampleBytes_) {
@@ -213,6 +229,7 @@ int WmaFileEncoder::Finish() {
     finished_ = true;
     // Samples split by the last write are incomplete and dropped.
     int error = failure_;
+    if (!error && !headerWritten_) error = WriteHeader();
     if (!error && filled_ > 0) error = EncodeFrame();
     if (!error) error = EncodeSilentFrame();
     if (!error) {

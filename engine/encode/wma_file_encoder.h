@@ -32,6 +32,7 @@ public:
     WmaFileEncoder(const WmaFileEncoder&) = delete;
     WmaFileEncoder& operator=(const WmaFileEncoder&) = delete;
 
+    int SetTag(const char* key, const char* text) override;
     int Write(const void* data, size_t bytes) override;
     // Encodes what is buffered first.
     int Finish() override;
@@ -39,6 +40,9 @@ public:
 private:
     WmaFileEncoder(std::string path, uint32_t channels);
     int Start(uint32_t rate, uint32_t bitrate);
+    // The header goes out with the first samples, so that tags set after
+    // Open are in it.
+    int WriteHeader();
     void AppendSamples(const uint8_t* interleaved, int count);
     int EncodeFrame();
     int EncodeSilentFrame();
@@ -62,6 +66,7 @@ private:
     size_t partialBytes_ = 0;
     int failure_ = 0;
     bool finished_ = false;
+    bool headerWritten_ = false;
 };
 
 }  // namespace engine

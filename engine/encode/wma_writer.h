@@ -12,6 +12,9 @@ namespace engine {
 class WmaWriter {
 public:
     virtual ~WmaWriter() = default;
+    // Sets a metadata field of FFmpeg's ("title", "copyright", "encoder")
+    // before the first Write: BASS_ERROR_ALREADY after it.
+    virtual int SetTag(const char* key, const char* text) = 0;
     // Appends PCM in blocks of any size, even splitting a sample. Returns 0
     // or an error code; after an error every later call returns it again.
     virtual int Write(const void* data, size_t bytes) = 0;

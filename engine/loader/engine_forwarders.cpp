@@ -18,6 +18,9 @@ bool BASS_MIDI_StreamEvent(uint32_t handle, uint32_t chan, uint32_t event, uint3
 uint32_t BASS_MIDI_StreamGetEvent(uint32_t handle, uint32_t chan, uint32_t event) {
     return Engine().BASS_MIDI_StreamGetEvent(handle, chan, event);
 }
+bool BASS_MIDI_StreamGetMark(uint32_t handle, uint32_t type, uint32_t index, BASS_MIDI_MARK* mark) {
+    return Engine().BASS_MIDI_StreamGetMark(handle, type, index, mark);
+}
 bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor) {
     return Engine().BASS_MIDI_StreamSetTempoFactor(handle, factor);
 }
@@ -78,6 +81,9 @@ uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags,
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile) {
     return Engine().BASS_Encode_StartToFile(handle, cmdline, outputFile);
 }
+uint32_t BASS_Encode_StartArgsToFile(uint32_t handle, const char* const* args, const char* outputFile) {
+    return Engine().BASS_Encode_StartArgsToFile(handle, args, outputFile);
+}
 uint32_t BASS_Encode_StartFile(uint32_t handle, const char* file, uint32_t flags, uint32_t bitrate,
                                const BASS_ENCODE_TAGS* tags) {
     return Engine().BASS_Encode_StartFile(handle, file, flags, bitrate, tags);
@@ -90,6 +96,9 @@ const uint32_t* BASS_WMA_EncodeGetRates(uint32_t freq, uint32_t chans, uint32_t 
 }
 uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t flags, uint32_t bitrate, const char* file) {
     return Engine().BASS_WMA_EncodeOpenFile(freq, chans, flags, bitrate, file);
+}
+bool BASS_WMA_EncodeSetTag(uint32_t handle, const char* tag, const char* text) {
+    return Engine().BASS_WMA_EncodeSetTag(handle, tag, text);
 }
 bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length) {
     return Engine().BASS_WMA_EncodeWrite(handle, buffer, length);

@@ -13,6 +13,7 @@
     X(BASS_StreamFree)                                                                                               \
     X(BASS_MIDI_StreamEvent)                                                                                         \
     X(BASS_MIDI_StreamGetEvent)                                                                                      \
+    X(BASS_MIDI_StreamGetMark)                                                                                       \
     X(BASS_MIDI_StreamSetTempoFactor)                                                                                \
     X(BASS_MIDI_StreamSetThreads)                                                                                    \
     X(BASS_MIDI_StreamGetFonts)                                                                                      \
@@ -43,12 +44,14 @@
     X(BASS_Mixer_ChannelGetPosition)                                                                                 \
     X(BASS_Encode_Start)                                                                                             \
     X(BASS_Encode_StartToFile)                                                                                       \
+    X(BASS_Encode_StartArgsToFile)                                                                                   \
     X(BASS_Encode_StartFile)                                                                                         \
     X(BASS_Encode_Stop)                                                                                              \
     X(BASS_Encode_IsActive)                                                                                          \
     X(BASS_Encode_GetErrorText)                                                                                      \
     X(BASS_WMA_EncodeGetRates)                                                                                       \
     X(BASS_WMA_EncodeOpenFile)                                                                                       \
+    X(BASS_WMA_EncodeSetTag)                                                                                         \
     X(BASS_WMA_EncodeWrite)                                                                                          \
     X(BASS_WMA_EncodeClose)                                                                                          \
     X(BASS_WMA_EncodeDiscard)

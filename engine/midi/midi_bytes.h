@@ -37,6 +37,7 @@ constexpr uint8_t kMetaEvent = 0xFF;  // in files only: followed by the meta typ
 
 // Meta event types.
 constexpr uint8_t kMetaText = 0x01;
+constexpr uint8_t kMetaCopyright = 0x02;
 constexpr uint8_t kMetaTrackName = 0x03;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint8_t kMetaTempo = 0x51;

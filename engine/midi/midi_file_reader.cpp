@@ -268,18 +268,28 @@ private:
             }
             ++eventCount_;
             if constexpr (kEvents) {
-                const bool isText = metaType == kMetaText || metaType == kMetaTrackName;
-                if (status == kMetaEvent && index == 0 && !song_.hasFirstTrackText && isText) {
-                    const void* nul = std::memchr(body, 0, length);
-                    const size_t textLength = nul ? size_t(static_cast<const uint8_t*>(nul) - body) : length;
-                    song_.firstTrackText.assign(reinterpret_cast<const char*>(body), textLength);
-                    song_.hasFirstTrackText = true;
-                }
+                if (status == kMetaEvent) KeepText(index, uint32_t(tick), metaType, body, length);
                 const uint32_t offset = uint32_t(song_.payload.size());
                 song_.payload.insert(song_.payload.end(), body, body + length);
                 events_.push_back({uint32_t(tick), status, metaType, 0, trackTag, offset, length});
             }
         }
+    }
+
+    // The texts kept apart from the events: track 0's first text or name,
+    // and every copyright notice and track name.
+    void KeepText(size_t track, uint32_t tick, uint8_t metaType, const uint8_t* body, size_t length) {
+        const bool isText = metaType == kMetaText || metaType == kMetaTrackName;
+        const bool isMark = metaType == kMetaCopyright || metaType == kMetaTrackName;
+        if (!isMark && !(isText && track == 0 && !song_.hasFirstTrackText)) return;
+        const void* nul = std::memchr(body, 0, length);
+        const size_t textLength = nul ? size_t(static_cast<const uint8_t*>(nul) - body) : length;
+        std::string text(reinterpret_cast<const char*>(body), textLength);
+        if (isText && track == 0 && !song_.hasFirstTrackText) {
+            song_.firstTrackText = text;
+            song_.hasFirstTrackText = true;
+        }
+        if (isMark) song_.marks.push_back({metaType, uint32_t(track), tick, std::move(text)});
     }
 
     // k-way merge of the per-track runs in events_ through a loser tree.

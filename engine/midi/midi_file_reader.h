@@ -42,6 +42,15 @@ struct MidiSong {
     uint32_t endTick = 0;
     std::string firstTrackText;     // first text or name event of track 0
     bool hasFirstTrackText = false;
+    // Copyright notices and track names (meta types 0x02 and 0x03), in
+    // track order and then file order; each text ends at its first NUL.
+    struct Mark {
+        uint8_t metaType;
+        uint32_t track;
+        uint32_t tick;
+        std::string text;
+    };
+    std::vector<Mark> marks;
 };
 
 enum class MidiReadResult {

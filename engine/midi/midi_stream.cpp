@@ -260,6 +260,13 @@ const char* MidiStream::FirstTrackText() {
     return timing_->hasFirstTrackText ? timing_->firstTrackText.c_str() : nullptr;
 }
 
+const MidiSong::Mark* MidiStream::Mark(uint8_t metaType, uint32_t index) {
+    if (PrepareEvents() != BASS_OK) return nullptr;
+    for (const MidiSong::Mark& mark : timing_->marks)
+        if (mark.metaType == metaType && index-- == 0) return &mark;
+    return nullptr;
+}
+
 void MidiStream::SongTempo(uint32_t tempo) {
     inTempoSync_ = true;
     FireSyncs(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, tempo);

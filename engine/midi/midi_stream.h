@@ -55,6 +55,10 @@ public:
     int SetLevel(float level);
 
     const char* FirstTrackText();
+    // The `index`th copyright notice (kMetaCopyright) or track name
+    // (kMetaTrackName) of the song; nullptr when there are fewer or the
+    // events cannot be read.
+    const MidiSong::Mark* Mark(uint8_t metaType, uint32_t index);
     bool HasSynth() const { return synth_ != nullptr; }
     bool InSegments() const { return segments_ != nullptr; }
     uint32_t SegmentSplits() const { return segments_ ? segments_->Splits() : 0; }

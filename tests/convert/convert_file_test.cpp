@@ -387,10 +387,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "no space for frames"},
         FailureCase{"encoder quits at once", Source::Song, false, "Ogg", "out.ogg", "oggenc", "giving up at once"},
         FailureCase{"no such folder", Source::Song, false, "Wav", "missing folder/out.wav", nullptr, "missing folder"},
-        FailureCase{"double quote in an MP3 name", Source::Song, false, "Mp3", "say \"hi\".mp3", nullptr,
-                    "double quote"},
-        FailureCase{"double quote in an Ogg name", Source::Song, true, "Ogg", "say \"hi\".ogg", nullptr,
-                    "double quote"},
         FailureCase{"no soundfont", Source::NoFont, false, "Wav", "out.wav", nullptr, "no soundfont"},
         FailureCase{"no soundfont through the mixer", Source::NoFont, true, "Wav", "out.wav", nullptr,
                     "no soundfont"}),
@@ -413,7 +409,7 @@ TEST_F(ConversionFixture, WmaWithoutABitrateStopsBeforeAnythingIsWritten) {
 // Names the shell would read as commands are only names: nothing runs.
 TEST_F(ConversionFixture, FileNamesWithShellCharactersAreWrittenAsTheyAre) {
     const QString source = WriteSong(testsupport::ThreeTempoSong());
-    const QString name = QStringLiteral("a $(touch pwned) `touch pwned2`; touch pwned3 & 'q' | > *");
+    const QString name = QStringLiteral("a $(touch pwned) `touch pwned2`; touch pwned3 & 'q' \"dq\" | > *");
     for (const char* format : {"Mp3", "Ogg", "Wav", "Wma"}) {
         SCOPED_TRACE(format);
         const QString output = Path(name + QLatin1Char('.') + QString::fromLatin1(format).toLower());

@@ -1,5 +1,6 @@
 #include "tests/support/ffprobe.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -76,6 +77,24 @@ std::optional<FfprobeAudio> ProbeAudioFile(const std::string& path) {
     if (audio.durationSeconds == 0) audio.durationSeconds = number(format["duration"]);
     audio.bitRate = int64_t(number(stream["bit_rate"]));
     return audio;
+}
+
+std::map<std::string, std::string> ProbeTags(const std::string& path) {
+    auto output = RunCapturingOutput({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "format_tags:stream_tags", "-of", "default=noprint_wrappers=1", path});
+    std::map<std::string, std::string> tags;
+    if (!output) return tags;
+    std::istringstream lines(*output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("TAG:", 0) != 0) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(4, eq - 4);
+        for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+        tags[key] = line.substr(eq + 1);  // the container's over the stream's
+    }
+    return tags;
 }
 
 std::optional<FfmpegLoudness> MeasureLoudness(const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,11 @@ struct FfprobeAudio {
 
 // Runs ffprobe on the file; nothing when ffprobe finds no audio stream.
 std::optional<FfprobeAudio> ProbeAudioFile(const std::string& path);
+
+// The file's tags as ffprobe reads them (the container's and the first
+// audio stream's, the container's taking precedence), keys in lower case:
+// "title", "copyright", "encoder" ...
+std::map<std::string, std::string> ProbeTags(const std::string& path);
 
 // What ffmpeg's ebur128 filter measures over the whole file.
 struct FfmpegLoudness {

@@ -111,6 +111,18 @@ bool BASS_MIDI_StreamSetTempoFactor(uint32_t handle, float factor);
 bool BASS_MIDI_StreamSetThreads(uint32_t handle, uint32_t threads);
 uint32_t BASS_MIDI_StreamGetFonts(uint32_t handle, BASS_MIDI_FONT* fonts, uint32_t count);  // 0xFFFFFFFF on failure
 bool BASS_MIDI_StreamSetFonts(uint32_t handle, const BASS_MIDI_FONT* fonts, uint32_t count);
+// BASS_MIDI_StreamGetMark: a song's copyright notices and track names.
+constexpr uint32_t BASS_MIDI_MARK_COPY = 6;
+constexpr uint32_t BASS_MIDI_MARK_TRACK = 7;
+struct BASS_MIDI_MARK {
+    uint32_t track;    // the track holding the event, counted from 0
+    uint32_t pos;      // the event's tick
+    const char* text;  // its bytes up to the first NUL, valid while the stream lives
+};
+// The `index`th mark of `type` (BASS_MIDI_MARK_COPY or BASS_MIDI_MARK_TRACK)
+// in track order, then file order; false with BASS_ERROR_ILLPARAM when there
+// are fewer (BASS_ERROR_ILLTYPE for another type).
+bool BASS_MIDI_StreamGetMark(uint32_t handle, uint32_t type, uint32_t index, BASS_MIDI_MARK* mark);
 // Reads the samples of every instrument the song chooses from its font, so
 // that playing it later need not; they stay loaded while the font is open.
 bool BASS_MIDI_StreamLoadSamples(uint32_t handle);
@@ -170,6 +182,8 @@ uint64_t BASS_Mixer_ChannelGetPosition(uint32_t handle);  // the source's own po
 // otherwise it is the command line of an encoder that reads a WAV stream on
 // its standard input (split at blanks, double quotes grouping, no escapes,
 // and run directly, never through a shell; that encoder writes its own output file).
+// The encoder runs with LC_ALL=C.UTF-8, so that it reads its arguments
+// (tag texts) as UTF-8 whatever the program's locale.
 // One encoder per channel (else BASS_ERROR_ALREADY); `proc` must be null.
 // Freeing the channel, or the engine, before BASS_Encode_Stop drops its
 // encoder's output unfinished (an external encoder is ended at once); a file
@@ -187,6 +201,10 @@ uint32_t BASS_Encode_Start(uint32_t handle, const char* cmdline, uint32_t flags,
 // MP3 or Ogg file does, for those extensions), so a failed, half-written or
 // empty file never appears under that name, nor anything after a crash.
 uint32_t BASS_Encode_StartToFile(uint32_t handle, const char* cmdline, const char* outputFile);
+// Like BASS_Encode_StartToFile, with the encoder's argument vector given
+// as it is (null-terminated, UTF-8): no splitting, so an argument may hold
+// any character, double quotes included.
+uint32_t BASS_Encode_StartArgsToFile(uint32_t handle, const char* const* args, const char* outputFile);
 // What a file the engine writes says about itself (UTF-8; null or empty: left out).
 struct BASS_ENCODE_TAGS {
     const char* title;
@@ -214,6 +232,11 @@ const char* BASS_Encode_GetErrorText();
 // WMA files.
 const uint32_t* BASS_WMA_EncodeGetRates(uint32_t freq, uint32_t chans, uint32_t flags);  // bitrates ending in 0; nullptr when none
 uint32_t BASS_WMA_EncodeOpenFile(uint32_t freq, uint32_t chans, uint32_t flags, uint32_t bitrate, const char* file);
+// Sets one of the file's attributes, before the first BASS_WMA_EncodeWrite:
+// "Title", "Copyright" or "WM/EncodingSettings" (the software that made it),
+// as UTF-8 text. BASS_ERROR_ALREADY once data was written,
+// BASS_ERROR_ILLTYPE for another attribute.
+bool BASS_WMA_EncodeSetTag(uint32_t handle, const char* tag, const char* text);
 bool BASS_WMA_EncodeWrite(uint32_t handle, const void* buffer, uint32_t length);
 bool BASS_WMA_EncodeClose(uint32_t handle);
 // Ends the encoder without completing its file: nothing appears under the

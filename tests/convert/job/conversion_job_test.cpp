@@ -135,7 +135,6 @@ TEST_F(ConversionJobTest, AFailureSaysWhyAndWritesNothing) {
         {"missing.mid", "a.wav", true, "The file cannot be read: "},
         {"sine.sf2", "b.wav", true, "The file is not a MIDI file that can be played"},
         {"song.mid", "no folder/c.wav", true, ""},
-        {"song.mid", "d.mp3\"", true, "MP3 and Ogg file names cannot contain a double quote"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + std::string(" -> ") + c.destination);

@@ -125,7 +125,9 @@ TEST_F(EvenLoudnessTest, SongsOfVeryDifferentLevelsLandAtTheTargetInEveryFormat)
             const auto loudness = testsupport::MeasureLoudness(job.destination.toStdString());
             ASSERT_TRUE(loudness);
             EXPECT_NEAR(loudness->integratedLufs, -16.0, 0.5);
-            if (format.peakKept) EXPECT_LE(loudness->truePeakDb, -1.0);
+            if (format.peakKept) {
+                EXPECT_LE(loudness->truePeakDb, -1.0);
+            }
         }
     }
     // The fixture spans a wide range of levels.

@@ -100,10 +100,11 @@ INSTANTIATE_TEST_SUITE_P(WavEncoderFormats, WavEncoderFormatTest,
                          });
 
 // Writes `dataBytes` of a counting pattern through the encoder with a RIFF size limit.
-std::string WriteWithLimit(const std::string& path, uint64_t dataBytes, uint64_t sizeLimit) {
+std::string WriteWithLimit(const std::string& path, uint64_t dataBytes, uint64_t sizeLimit,
+                           const engine::FileTags& tags = {}) {
     std::unique_ptr<engine::WavFileEncoder> encoder;
     std::string errorText;
-    EXPECT_EQ(engine::WavFileEncoder::Start(path, 8000, 2, encoder, errorText, sizeLimit), 0) << errorText;
+    EXPECT_EQ(engine::WavFileEncoder::Start(path, 8000, 2, tags, encoder, errorText, sizeLimit), 0) << errorText;
     if (!encoder) return {};
     std::vector<int16_t> samples(dataBytes / 2);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i);
@@ -158,6 +159,37 @@ TEST_F(WavEncoderTest, SizesPastTheRiffLimitMakeAnRf64File) {
     }
 }
 
+// The tags follow the audio as a LIST INFO chunk that
+// the RIFF or RF64 size counts; readers find them and the same audio.
+TEST_F(WavEncoderTest, TagsFollowTheAudioAsAnInfoList) {
+    constexpr uint64_t kLimit = 1000;
+    const engine::FileTags tags{"Odd \"titles\"", "", "Tonvale 1.0"};
+    // INFO + INAM (13 bytes with its NUL, padded to 14) + ISFT (12 bytes).
+    constexpr uint64_t kInfoBytes = 8 + 4 + (8 + 14) + (8 + 12);
+    for (const uint64_t dataBytes : {uint64_t(400), uint64_t(4000)}) {
+        SCOPED_TRACE(dataBytes);
+        const std::string path = Path("tagged.wav");
+        const std::string file = WriteWithLimit(path, dataBytes, kLimit, tags);
+        const uint64_t audioEnd = engine::kFileWavHeaderBytes + dataBytes;
+        ASSERT_EQ(file.size(), audioEnd + kInfoBytes);
+        EXPECT_EQ(file.substr(audioEnd, 4), "LIST");
+        EXPECT_EQ(Little(file, audioEnd + 4, 4), kInfoBytes - 8);
+        EXPECT_EQ(file.substr(audioEnd + 8, 8), "INFOINAM");
+        const HeaderFields h = ParseHeader(file);
+        EXPECT_EQ(h.riffId == "RF64" ? h.ds64Riff : h.riffSize, file.size() - 8);
+        EXPECT_EQ(h.riffId == "RF64", dataBytes > kLimit);
+
+        const auto wav = ReadWav(path);
+        ASSERT_TRUE(wav);
+        ASSERT_EQ(wav->samples.size(), dataBytes / 2);
+        for (size_t i = 0; i < wav->samples.size(); ++i) ASSERT_EQ(wav->samples[i], int16_t(i));
+        auto probed = testsupport::ProbeTags(path);
+        EXPECT_EQ(probed["title"], tags.title);
+        EXPECT_EQ(probed["encoder"], tags.software);
+        EXPECT_EQ(probed.count("copyright"), 0u);
+    }
+}
+
 TEST_F(WavEncoderTest, MoreThan4GiBOfAudioMakesAReadableRf64File) {
     // About 5 s of writing; skipped where the disk has no room.
     constexpr uint64_t kDataBytes = (uint64_t(1) << 32) + (16 << 20);
@@ -166,7 +198,7 @@ TEST_F(WavEncoderTest, MoreThan4GiBOfAudioMakesAReadableRf64File) {
     const std::string path = Path("huge.wav");
     std::unique_ptr<engine::WavFileEncoder> encoder;
     std::string errorText;
-    ASSERT_EQ(engine::WavFileEncoder::Start(path, 44100, 2, encoder, errorText), 0) << errorText;
+    ASSERT_EQ(engine::WavFileEncoder::Start(path, 44100, 2, {}, encoder, errorText), 0) << errorText;
     const std::vector<char> zeros(1 << 20);
     for (uint64_t written = 0; written < kDataBytes; written += zeros.size())
         ASSERT_EQ(encoder->Write(zeros.data(), uint32_t(zeros.size())), 0) << encoder->ErrorText();

@@ -354,6 +354,35 @@ TEST_F(WmaEncoderTest, AnExistingFileIsReplacedOnlyWhenTheNewOneIsComplete) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.wma"});
 }
 
+// Attributes go in before the first samples, replacing FFmpeg's own name
+// for the encoder; after them, or of another name, they are refused.
+TEST_F(WmaEncoderTest, TagsSetBeforeTheFirstSamplesAreInTheFile) {
+    const std::string out = Path("tagged.wma");
+    const uint32_t encoder = BASS_WMA_EncodeOpenFile(44100, 2, 0, 128000, out.c_str());
+    ASSERT_NE(encoder, 0u);
+    const std::string title = "Caf\xC3\xA9 \"live\"";
+    EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, "Title", title.c_str()));
+    EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, "Copyright", "(c) 1999 Someone"));
+    EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, "WM/EncodingSettings", "Tonvale 1.0"));
+    EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "WM/Genre", "Pop"));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLTYPE);
+    const std::vector<int16_t> pcm = Tone(44100, 2, 44100);
+    ASSERT_TRUE(BASS_WMA_EncodeWrite(encoder, pcm.data(), uint32_t(pcm.size() * 2)));
+    EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "Title", "too late"));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    ASSERT_TRUE(BASS_WMA_EncodeClose(encoder));
+    EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "Title", "closed"));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+
+    auto tags = testsupport::ProbeTags(out);
+    EXPECT_EQ(tags["title"], title);
+    EXPECT_EQ(tags["copyright"], "(c) 1999 Someone");
+    EXPECT_EQ(tags["encoder"], "Tonvale 1.0");
+    const auto probe = testsupport::ProbeAudioFile(out);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->durationSeconds, 1.0, 0.1);
+}
+
 TEST_F(WmaEncoderTest, AFullDiskFailsTheFileAndKeepsTheOldOne) {
     const std::string kept = Path("kept.wma"), fresh = Path("fresh.wma");
     std::ofstream(kept) << "the previous conversion";

@@ -183,6 +183,45 @@ TEST_F(MidiStreamTest, TrackZeroTextIsTheTitle) {
     EXPECT_EQ(BASS_ChannelGetTags(stream, 0x12345), nullptr);
 }
 
+// Copyright notices and track names, wherever they are: in track order,
+// then file order, each with its track and tick.
+TEST_F(MidiStreamTest, MarksListCopyrightsAndTrackNamesInTrackOrder) {
+    MidiFile song(1, 480);
+    song.AddTrack().Text("not a mark").At(10).Meta(0x02, std::string("(c) 1999\0junk", 13)).At(20).TrackName("Song");
+    song.AddTrack().TrackName("Piano").At(30).Meta(0x02, "second notice").Note(0, 60, 100, 240);
+    song.AddTrack().At(5).TrackName("Drums");
+    const uint32_t stream = OpenDecoding(WriteSong(song));
+
+    struct Expected {
+        uint32_t type, index, track, tick;
+        const char* text;
+    };
+    const Expected marks[] = {
+        {BASS_MIDI_MARK_COPY, 0, 0, 10, "(c) 1999"},   {BASS_MIDI_MARK_COPY, 1, 1, 30, "second notice"},
+        {BASS_MIDI_MARK_TRACK, 0, 0, 20, "Song"},      {BASS_MIDI_MARK_TRACK, 1, 1, 0, "Piano"},
+        {BASS_MIDI_MARK_TRACK, 2, 2, 5, "Drums"},
+    };
+    for (const Expected& e : marks) {
+        SCOPED_TRACE(std::to_string(e.type) + "/" + std::to_string(e.index));
+        BASS_MIDI_MARK mark{};
+        ASSERT_TRUE(BASS_MIDI_StreamGetMark(stream, e.type, e.index, &mark));
+        EXPECT_EQ(mark.track, e.track);
+        EXPECT_EQ(mark.pos, e.tick);
+        EXPECT_STREQ(mark.text, e.text);
+    }
+    BASS_MIDI_MARK mark{};
+    EXPECT_FALSE(BASS_MIDI_StreamGetMark(stream, BASS_MIDI_MARK_COPY, 2, &mark));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+    EXPECT_FALSE(BASS_MIDI_StreamGetMark(stream, 3, 0, &mark));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLTYPE);
+    EXPECT_FALSE(BASS_MIDI_StreamGetMark(stream + 1000, BASS_MIDI_MARK_TRACK, 0, &mark));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+
+    MidiFile plain = OneNote(1, 480, 480);
+    const uint32_t unnamed = OpenDecoding(WriteSong(plain, "unnamed.mid"));
+    EXPECT_FALSE(BASS_MIDI_StreamGetMark(unnamed, BASS_MIDI_MARK_TRACK, 0, &mark));
+}
+
 TEST_F(MidiStreamTest, BadFilesGiveNoHandleAndAReason) {
     struct Case {
         const char* name;
