@@ -5,7 +5,7 @@
 //
 //   interrupted_conversion FORMAT FONT SONG OUT MOMENT [no-unnamed-files]
 //
-// FORMAT: wav, mp3, ogg or wma. MOMENT: before-first-block, mid-song,
+// FORMAT: wav, mp3, ogg, wma, flac or opus. MOMENT: before-first-block, mid-song,
 // before-link (the file complete, still without a name), before-rename (the
 // file complete under its partial name) or none. no-unnamed-files: every
 // O_TMPFILE open fails as on a file system without unnamed files. Exits 0
@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
     const uint32_t font = BASS_MIDI_FontInit(argv[2], 0);
     const BASS_MIDI_FONT fonts{font, -1, 0};
     if (!font || !BASS_MIDI_StreamSetFonts(0, &fonts, 1)) return Fail("loading the font");
-    const uint32_t stream = BASS_MIDI_StreamCreateFile(false, argv[3], 0, 0, BASS_STREAM_DECODE, 0);
+    // Opus is written at 48 kHz only.
+    const uint32_t rate = format == "opus" ? 48000 : 0;
+    const uint32_t stream = BASS_MIDI_StreamCreateFile(false, argv[3], 0, 0, BASS_STREAM_DECODE, rate);
     if (!stream) return Fail("opening the song");
 
     uint32_t wma = 0;
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
         if (!wma) return Fail("BASS_WMA_EncodeOpenFile");
     } else if (format == "wav") {
         if (!BASS_Encode_Start(stream, out.c_str(), BASS_ENCODE_PCM, nullptr, nullptr)) return Fail("BASS_Encode_Start");
+    } else if (format == "flac" || format == "opus") {
+        const uint32_t flags = format == "flac" ? BASS_ENCODE_FLAC : BASS_ENCODE_OPUS;
+        const uint32_t bitrate = format == "opus" ? 96000 : 0;
+        if (!BASS_Encode_StartFile(stream, out.c_str(), flags, bitrate, nullptr)) return Fail("BASS_Encode_StartFile");
     } else {
         const std::string command =
             format == "mp3" ? "lame -b 128 - \"" + out + "\"" : "oggenc -q 3 - -o \"" + out + "\"";

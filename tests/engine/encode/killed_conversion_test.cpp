@@ -171,7 +171,7 @@ TEST_P(KilledConversion, LeavesTheDestinationFolderAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, KilledConversion, ::testing::Values("wav", "mp3", "ogg", "wma"),
+INSTANTIATE_TEST_SUITE_P(Formats, KilledConversion, ::testing::Values("wav", "mp3", "ogg", "wma", "flac", "opus"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The same program, not killed, writes the whole song in each format: the
@@ -180,7 +180,8 @@ TEST_F(ConversionRun, UninterruptedConversionWritesTheWholeSong) {
     const struct {
         const char* format;
         const char* codec;
-    } formats[] = {{"wav", "pcm_s16le"}, {"mp3", "mp3"}, {"ogg", "vorbis"}, {"wma", "wmav2"}};
+    } formats[] = {{"wav", "pcm_s16le"}, {"mp3", "mp3"},   {"ogg", "vorbis"},
+                   {"wma", "wmav2"},     {"flac", "flac"}, {"opus", "opus"}};
     for (const auto& f : formats) {
         SCOPED_TRACE(f.format);
         const std::string out = Path(std::string("whole.") + f.format);
