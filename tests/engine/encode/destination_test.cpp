@@ -44,6 +44,12 @@ public:
         const bool written = BASS_WMA_EncodeWrite(encoder, audio.data(), uint32_t(audio.size() * 2));
         return BASS_WMA_EncodeClose(encoder) && written;
     }
+    bool WriteFlac(const std::string& out) {
+        const uint32_t stream = OpenSong();
+        if (!BASS_Encode_StartFile(stream, out.c_str(), BASS_ENCODE_FLAC, 0, nullptr)) return false;
+        Pump(stream, 2 * kBlockBytes);
+        return BASS_Encode_Stop(stream);
+    }
     bool WriteThroughEncoder(const std::string& out) {
         const uint32_t stream = OpenSong();
         if (!BASS_Encode_StartToFile(stream, (encoder_ + " \"" + out + "\"").c_str(), out.c_str())) return false;
@@ -94,6 +100,7 @@ struct WriterCase {
 const WriterCase kWriters[] = {
     {"Wav", &DestinationTest::WriteWav},
     {"Wma", &DestinationTest::WriteWma},
+    {"Flac", &DestinationTest::WriteFlac},
     {"ExternalEncoder", &DestinationTest::WriteThroughEncoder},
 };
 
