@@ -112,6 +112,10 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
         EXPECT_EQ(probed->bitRate, c.bitrateKbps * 1000);
     }
 
+    // A song without a name of its own is titled after the file the user
+    // chose, not after the working copy the job read.
+    EXPECT_EQ(testsupport::ProbeTags(output.toStdString())["title"], "song");
+
     ASSERT_FALSE(progressBar.values.empty());
     EXPECT_EQ(progressBar.values.back(), 100);
     // Only the song, the font, the working copy and the output: no temporary file left.
