@@ -34,7 +34,7 @@ struct Unavailable<Function> {
 };
 
 const EngineFunctions kUnavailable = {
-#define TONVALE_ENGINE_UNAVAILABLE(name) &Unavailable<&::name>::Call,
+#define TONVALE_ENGINE_UNAVAILABLE(result, name, parameters, arguments) &Unavailable<&::name>::Call,
     TONVALE_ENGINE_FUNCTIONS(TONVALE_ENGINE_UNAVAILABLE)
 #undef TONVALE_ENGINE_UNAVAILABLE
 };

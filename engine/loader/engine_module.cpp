@@ -6,7 +6,7 @@ extern "C" __attribute__((visibility("default"))) const EngineFunctions* Tonvale
     // BASS_Init then finds the audio ready. A failure here is BASS_Init's to report.
     engine::OutputDevice::PrepareAudio();
     static const EngineFunctions functions = {
-#define TONVALE_ENGINE_ADDRESS(name) &::name,
+#define TONVALE_ENGINE_ADDRESS(result, name, parameters, arguments) &::name,
         TONVALE_ENGINE_FUNCTIONS(TONVALE_ENGINE_ADDRESS)
 #undef TONVALE_ENGINE_ADDRESS
     };

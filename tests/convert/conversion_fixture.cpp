@@ -1,9 +1,12 @@
 #include "tests/convert/conversion_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "convert/conversion_failure.h"
 #include "tests/support/sf2_builder.h"
@@ -113,9 +116,17 @@ void ConversionFixture::CancelAtOnce() {
 void ConversionFixture::WaitForTheBatchToEnd() {
     QElapsedTimer clock;
     clock.start();
+    // The closing boxes follow one another: the next opens as the last is
+    // answered, so the batch is over only when none is left open.
+    const auto boxOpen = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return qobject_cast<QMessageBox*>(w) && w->isVisible(); });
+    };
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((Form3->isVisible() || Form3->Timer1->isActive() || Form3->BatchRunning() || form->Converting()) &&
+    } while ((Form3->isVisible() || Form3->Timer1->isActive() || Form3->BatchRunning() || form->Converting() ||
+              boxOpen()) &&
              clock.elapsed() < 60000);
     ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
 }
