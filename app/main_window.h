@@ -91,7 +91,8 @@ public:
     void StartBatch();
     QString MakeOutputPath(const QString& sourcePath);
     // The folder picker; true and the folder's path when one was chosen.
-    bool BrowseForFolder(const QString& title, QString& path);
+    // Asks for a folder; `chosen` runs with it unless the user cancels.
+    void BrowseForFolder(const QString& title, std::function<void(const QString&)> chosen);
     void sameFolderChosen(QObject* Sender);
     void otherFolderChosen(QObject* Sender);
     void browseDestinationClicked(QObject* Sender);  // destination Browse
@@ -208,6 +209,10 @@ protected:
 private:
     void CreateStatusPanels();
     void ConnectHandlers();
+    // The files in OpenDialog1.Files as new rows of the source list.
+    void AddChosenFiles();
+    // Opens and plays `file` on the developer page.
+    void DeveloperOpen(const QString& file);
 
     QLabel* statusPanels_[3] = {};
     // Private to this running program, removed when it ends: the program's

@@ -12,14 +12,18 @@ void TForm1::sameFolderChosen(QObject* /*Sender*/) {
 void TForm1::otherFolderChosen(QObject* Sender) { sameFolderChosen(Sender); }
 
 void TForm1::browseDestinationClicked(QObject* /*Sender*/) {
-    QString folder;
-    if (BrowseForFolder(QStringLiteral("Choose destination folder"), folder)) Edit1->setText(folder);
+    BrowseForFolder(QStringLiteral("Choose destination folder"), [this](const QString& folder) { Edit1->setText(folder); });
 }
 
-bool TForm1::BrowseForFolder(const QString& title, QString& path) {
+void TForm1::BrowseForFolder(const QString& title, std::function<void(const QString&)> chosen) {
     // Owned by the application rather than the main window; folders only.
-    const QString chosen = QFileDialog::getExistingDirectory(nullptr, title, Edit1->text(), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) return false;
-    path = chosen;
-    return true;
+    auto* dialog = new QFileDialog(nullptr, title, Edit1->text());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QFileDialog::fileSelected, this, [chosen = std::move(chosen)](const QString& folder) {
+        if (!folder.isEmpty()) chosen(folder);
+    });
+    dialog->open();
 }

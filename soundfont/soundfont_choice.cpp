@@ -109,16 +109,18 @@ void TForm1::soundfontFileChosen(QObject* /*Sender*/) {
 void TForm1::browseSoundfontClicked(QObject* /*Sender*/) {
     // SF3 files are soundfonts too (the built-in one is one), so they are listed.
     OpenDialog2.Filter = QStringLiteral("Sound Font files (.sf2)|*.sf2;*.sf3");
-    if (OpenDialog2.Execute(this)) {
-        Edit2->setText(OpenDialog2.FileName);
-        LoadSoundFont(OpenDialog2.FileName);
-    }
-    if (!FileExists(Edit2->text())) {
-        RadioButton7->setChecked(true);
-        Edit2->clear();
-        // The focus must not stay on the button that is now disabled.
-        ThinTrackBar3->setFocus();
-    }
+    OpenDialog2.Open(this, [this](bool chosen) {
+        if (chosen) {
+            Edit2->setText(OpenDialog2.FileName);
+            LoadSoundFont(OpenDialog2.FileName);
+        }
+        if (!FileExists(Edit2->text())) {
+            RadioButton7->setChecked(true);
+            Edit2->clear();
+            // The focus must not stay on the button that is now disabled.
+            ThinTrackBar3->setFocus();
+        }
+    });
 }
 
 void TForm1::UnpackPendingBuiltInFont() {

@@ -18,14 +18,18 @@ void SelectFirstRowIfNone(QTreeWidget& list) {
 }  // namespace
 
 void TForm1::addFilesClicked(QObject* Sender) {
-    if (Sender != ListView1) {
-        OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
-        OpenDialog1.MultiSelect = true;
-        if (!OpenDialog1.Execute(this)) {
+    if (Sender == ListView1) return AddChosenFiles();
+    OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
+    OpenDialog1.MultiSelect = true;
+    OpenDialog1.Open(this, [this](bool chosen) {
+        if (chosen)
+            AddChosenFiles();
+        else
             SelectFirstRowIfNone(*ListView1);
-            return;
-        }
-    }
+    });
+}
+
+void TForm1::AddChosenFiles() {
     // Rows are made whole and appended together: one insertion into the
     // list's model and one repaint, however many files there are.
     QList<QTreeWidgetItem*> rows;

@@ -33,8 +33,13 @@ void TForm1::developerOpenClicked(QObject* /*Sender*/) {
     // The source list's dialog: the export reads the file chosen last in either.
     OpenDialog1.Filter = QStringLiteral("MIDI files (mid/midi/rmi/kar)|*.mid;*.midi;*.rmi;*.kar");
     OpenDialog1.MultiSelect = true;  // the first file chosen is the one opened
-    if (!OpenDialog1.Execute(this)) return;
-    DevOpenFile = OpenDialog1.FileName;
+    OpenDialog1.Open(this, [this](bool chosen) {
+        if (chosen) DeveloperOpen(OpenDialog1.FileName);
+    });
+}
+
+void TForm1::DeveloperOpen(const QString& file) {
+    DevOpenFile = file;
     BASS_StreamFree(MainStream);
     CopyToTempMidi(DevOpenFile);
     MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(TempMidiFile).constData(), 0, 0, 0, 0);

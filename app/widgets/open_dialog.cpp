@@ -12,12 +12,17 @@ QStringList TOpenDialog::QtFilters(const QString& filter) {
     return result;
 }
 
-bool TOpenDialog::Execute(QWidget* owner) {
-    QFileDialog dialog(owner);
-    dialog.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(QtFilters(Filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    Files = dialog.selectedFiles();
-    FileName = Files.first();
-    return true;
+void TOpenDialog::Open(QWidget* owner, std::function<void(bool chosen)> answered) {
+    auto* dialog = new QFileDialog(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters(QtFilters(Filter));
+    QObject::connect(dialog, &QDialog::finished, owner, [this, dialog, answered = std::move(answered)](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (result != QDialog::Accepted || chosen.isEmpty()) return answered(false);
+        Files = chosen;
+        FileName = Files.first();
+        answered(true);
+    });
+    dialog->open();
 }

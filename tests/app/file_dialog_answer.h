@@ -1,7 +1,10 @@
-// Answers file dialogs the moment they open, as a user would.
+// Answers file dialogs the moment they open, as a user would. The dialogs
+// return at once and answer later: Await waits for that.
 #pragma once
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -25,6 +28,16 @@ public:
             }
         });
         timer_.start(5);
+    }
+    // Runs the event loop until a dialog was answered and its answer has
+    // been acted on; false when none opened within `ms`.
+    bool Await(int ms = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (shown == 0 && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The answer's handler runs as the dialog finishes; one more pass for what it queued.
+        QCoreApplication::processEvents();
+        return shown > 0;
     }
     int shown = 0;
     QStringList filters;  // the last dialog's name filters

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
+#include "tests/app/file_dialog_answer.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -61,6 +64,25 @@ TEST_F(Destination, OnlyOtherFolderEnablesTheFolderAndBrowse) {
     form->RadioButton1->setChecked(true);
     EXPECT_FALSE(form->Edit1->isEnabled());
     EXPECT_FALSE(form->BitBtn1->isEnabled());
+}
+
+// Browse asks for a folder and returns at once; the folder chosen becomes
+// the destination, a cancel leaves the one there.
+TEST_F(Destination, BrowseSetsTheFolderChosenAndCancelKeepsTheOldOne) {
+    QTemporaryDir chosen;
+    form->RadioButton2->setChecked(true);
+    form->Edit1->setText(QStringLiteral("/old/folder"));
+    {
+        apptest::FileDialogAnswer cancel{QString()};
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        ASSERT_TRUE(cancel.Await());
+        EXPECT_EQ(cancel.fileMode, QFileDialog::Directory);
+        EXPECT_EQ(form->Edit1->text(), QStringLiteral("/old/folder"));
+    }
+    apptest::FileDialogAnswer pick{chosen.path()};
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(pick.Await());
+    EXPECT_EQ(QDir(form->Edit1->text()), QDir(chosen.path()));
 }
 
 // Each step of a path as it gets less room: each case gives just the room

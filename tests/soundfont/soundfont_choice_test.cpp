@@ -138,6 +138,7 @@ TEST_F(SoundFontChoice, ChoosingTheFileOptionWithoutAFileOpensTheDialogAndCancel
     OnFormatPage();
     FileDialogAnswer cancel{QString()};
     form->RadioButton8->setChecked(true);
+    cancel.Await();
     EXPECT_EQ(cancel.shown, 1);
     EXPECT_FALSE(UsingFile());
     EXPECT_EQ(form->Edit2->text(), QString());
@@ -152,6 +153,7 @@ TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
     {
         FileDialogAnswer pick{user};
         form->RadioButton8->setChecked(true);
+        pick.Await();
         EXPECT_EQ(pick.shown, 1);
     }
     EXPECT_EQ(form->Edit2->text(), user);
@@ -174,6 +176,7 @@ TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
 TEST_F(SoundFontChoice, TheBrowseDialogListsSf2AndSf3Files) {
     FileDialogAnswer cancel{QString()};
     form->browseSoundfontClicked(form->BitBtn8);
+    cancel.Await();
     ASSERT_EQ(cancel.shown, 1);
     ASSERT_EQ(cancel.filters.size(), 1);
     EXPECT_TRUE(cancel.filters[0].contains(QStringLiteral("*.sf2")));
@@ -187,6 +190,7 @@ TEST_F(SoundFontChoice, PickingTheFontInUseChangesNothing) {
     const uint32_t inUse = CurrentFont;
     FileDialogAnswer pick{user};
     form->browseSoundfontClicked(form->BitBtn8);
+    ASSERT_TRUE(pick.Await());
     EXPECT_EQ(CurrentFont, inUse);
     EXPECT_GE(BASS_MIDI_FontGetVolume(inUse), 0.0f) << "not freed";
 }
@@ -202,6 +206,7 @@ TEST_F(SoundFontChoice, ARejectedFileIsReportedAndTheBuiltInSoundTakesOver) {
 
     FileDialogAnswer pick{broken};
     form->RadioButton8->setChecked(true);
+    ASSERT_TRUE(pick.Await());
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_TRUE(catcher.boxes[0].text.contains(broken));
     EXPECT_TRUE(catcher.boxes[0].text.contains(QStringLiteral("soundfont")));

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -133,9 +134,11 @@ TEST_F(SourceList, TheOpenDialogAddsTheChosenFilesAndItsCancelAddsNothing) {
         SCOPED_TRACE(accept);
         QTimer answer;
         QString filter;
+        bool answered = false;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
+            if (!dialog || !dialog->isVisible() || answered) return;
+            answered = true;
             filter = dialog->nameFilters().join(QLatin1Char('|'));
             dialog->setDirectory(folder.path());
             dialog->selectFile(QStringLiteral("\"first.mid\" \"second.kar\""));
@@ -146,6 +149,12 @@ TEST_F(SourceList, TheOpenDialogAddsTheChosenFilesAndItsCancelAddsNothing) {
         });
         answer.start(5);
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        // The dialog returns at once; its answer comes through the event loop.
+        QElapsedTimer clock;
+        clock.start();
+        while (!answered && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(answered);
+        QCoreApplication::processEvents();
         EXPECT_EQ(filter, QStringLiteral("MIDI files (mid/midi/rmi/kar) (*.mid *.midi *.rmi *.kar)"));
         EXPECT_EQ(Column(kPathColumn), accept ? QStringList({first, second}) : QStringList());
     }

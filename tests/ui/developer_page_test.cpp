@@ -40,6 +40,7 @@ protected:
     std::pair<QFileDialog::FileMode, QStringList> Open(const QString& path) {
         FileDialogAnswer answer(path);
         QTest::mouseClick(form->btnOpen, Qt::LeftButton);
+        EXPECT_TRUE(answer.Await());
         return {answer.fileMode, answer.filters};
     }
     void StartExport(const QString& source, const QString& format) {
