@@ -117,10 +117,6 @@ public:
     void resetAllClicked(QObject* Sender);
     void oggQualityMoved(QObject* Sender);
 
-    // Encoder command lines (convert/), shown in Edit3.
-    QString MakeLameCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);
-    QString MakeOggencCommand(int32_t sampleRate, int32_t bitrate, const QString& outputPath, int32_t channels);
-
     // Starts converting one MIDI file into `outputPath` in `formatName`
     // ("Wav", "Mp3", "Wma", "Ogg") on a thread of its own; CancelRequested
     // stops it. What is wrong before it starts raises ConversionFailure (or

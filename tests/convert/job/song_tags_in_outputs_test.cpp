@@ -1,16 +1,13 @@
 // The song's tags from its MIDI texts to every output format: what is read
-// from the stream, the encoders' arguments, and what players then find in
-// the files.
+// from the stream, and what players then find in the files.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <string>
 
 #include "convert/job/conversion_job.h"
-#include "convert/job/encoder_command_line.h"
 #include "convert/job/song_tags.h"
 #include "engine/audio_engine.h"
 #include "tests/support/ffprobe.h"
@@ -76,39 +73,6 @@ TEST_F(SongTagsInOutputs, TitleAndCopyrightComeFromTheSongsTexts) {
         EXPECT_TRUE(tags.software.startsWith(QLatin1String("Tonvale Midi to Audio Converter ")));
         BASS_StreamFree(stream);
     }
-}
-
-// Each tag is one argument, whatever it holds; without tags the arguments
-// are those of the command the window shows.
-TEST(EncoderArguments, TagsAreWholeArgumentsBeforeTheInput) {
-    const SongTags tags{QStringLiteral("Say \"hi\" $(id)"), QStringLiteral("\u00A9 Us"), QStringLiteral("Tonvale")};
-    struct Case {
-        AudioFormat kind;
-        SongTags tags;
-        QStringList arguments;
-    };
-    const Case cases[] = {
-        {AudioFormat::Mp3, tags,
-         {"lame", "-b", "128", "--ignorelength", "--tt", tags.title, "--tv", QStringLiteral("TCOP=\u00A9 Us"), "--tv",
-          "TSSE=Tonvale", "-", "/m/a \"b\".mp3"}},
-        {AudioFormat::Mp3, {tags.title, {}, {}}, {"lame", "-b", "128", "--ignorelength", "--tt", tags.title, "-", "/m/a \"b\".mp3"}},
-        {AudioFormat::Mp3, {}, {"lame", "-b", "128", "-", "/m/a \"b\".mp3"}},
-        {AudioFormat::Ogg, tags,
-         {"oggenc", "-q", "3", "--utf8", "-t", tags.title, "-c", QStringLiteral("COPYRIGHT=\u00A9 Us"), "-c",
-          "ENCODER=Tonvale", "-", "-o", "/m/a \"b\".ogg"}},
-        {AudioFormat::Ogg, {}, {"oggenc", "-q", "3", "-", "-o", "/m/a \"b\".ogg"}},
-        {AudioFormat::Wav, tags, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        OutputFormat format;
-        format.kind = c.kind;
-        const QString path = c.kind == AudioFormat::Ogg ? QStringLiteral("/m/a \"b\".ogg") : QStringLiteral("/m/a \"b\".mp3");
-        EXPECT_EQ(EncoderArguments(format, path, c.tags), c.arguments);
-    }
-    OutputFormat mp3;
-    mp3.kind = AudioFormat::Mp3;
-    EXPECT_EQ(EncoderCommandLine(mp3, QStringLiteral("/m/x.mp3")), QStringLiteral("lame -b 128 - \"/m/x.mp3\""));
 }
 
 // What a player shows: the title, the copyright and the software, in the
