@@ -13,7 +13,6 @@
 
 #include "app/application.h"
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/conversion_runner.h"
 #include "convert/progress_window.h"
 #include "player/instrument_preload.h"
@@ -91,7 +90,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // The developer page's export: the engine must outlive it too.
     if (Converting()) {
-        CancelRequested = 1;
+        batch.CancelRequested = 1;
         closeAfterConversion_ = true;
         event->ignore();
         return;

@@ -11,9 +11,16 @@
 #include <memory>
 #include <optional>
 
+#include "app/app_paths.h"
 #include "app/widgets/open_dialog.h"
 #include "app/work_folder.h"
+#include "convert/batch_state.h"
 #include "convert/job/output_format.h"
+#include "player/preview_state.h"
+#include "settings/settings_state.h"
+#include "soundfont/soundfont_state.h"
+#include "sources/source_list_state.h"
+#include "ui/developer_state.h"
 #include "ui_main_window.h"
 
 class BuiltInFontUnpacking;
@@ -36,6 +43,16 @@ public:
     QLabel* StatusPanel(int index) const { return statusPanels_[index]; }
 
     QTimer* Timer1;  // the player's tick: interval 1000 ms, off at start
+
+    // The state the handlers share, each group under the subsystem it
+    // belongs to. The creation handler sets the paths and empties the lists.
+    AppPaths paths;
+    SourceListState sourceList;
+    SettingsState settings;
+    BatchState batch;
+    PreviewState preview;
+    SoundfontState soundfont;
+    DeveloperState developer;
 
     // Creation, close, errors (app/)
     void FormCreate(QObject* Sender);

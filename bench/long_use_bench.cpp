@@ -21,7 +21,6 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "tests/support/midi_builder.h"
 #include "tests/support/sf2_builder.h"
 
@@ -117,12 +116,12 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= conversions; ++i) {
         const QString song = folder.filePath(QStringLiteral("song%1.mid").arg(i % kSongs));
-        TargetFormat = formats[i % 4];
-        const QString out = folder.filePath(QStringLiteral("out%1.").arg(i % kSongs) + TargetFormat.toLower());
+        form.batch.TargetFormat = formats[i % 4];
+        const QString out = folder.filePath(QStringLiteral("out%1.").arg(i % kSongs) + form.batch.TargetFormat.toLower());
         QString failure;
         bool finished = false;
         try {
-            form.ConvertFile(out, song, TargetFormat, [&](const QString& reason) {
+            form.ConvertFile(out, song, form.batch.TargetFormat, [&](const QString& reason) {
                 failure = reason;
                 finished = true;
             });

@@ -36,7 +36,6 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "core/engine_state.h"
 
 namespace {

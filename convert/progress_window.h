@@ -18,7 +18,6 @@ public:
 
     QTimer* Timer1;  // starts the batch: interval 100 ms, off until the window is shown
 
-    void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void cancelClicked(QObject* Sender);
     void FormClose(QObject* Sender);

@@ -10,7 +10,6 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "convert/progress_window.h"
@@ -29,9 +28,9 @@ void TForm3::batchTimerTicked(QObject* /*Sender*/) {
 }
 
 void TForm3::RunBatch() {
-    setWindowTitle(QStringLiteral("Converting to ") + TargetFormat + QStringLiteral(" format"));
-    OverwriteAll = Form1->CheckBox1->isChecked() ? 1 : 0;
-    CreatedFiles.Clear();
+    setWindowTitle(QStringLiteral("Converting to ") + Form1->batch.TargetFormat + QStringLiteral(" format"));
+    Form1->batch.OverwriteAll = Form1->CheckBox1->isChecked() ? 1 : 0;
+    Form1->batch.CreatedFiles.Clear();
     Form2->Tag = -1;
 
     batchRunning_ = true;
@@ -42,25 +41,25 @@ void TForm3::RunBatch() {
 }
 
 void TForm3::ConvertNextFile() {
-    const int n = ConvertQueue.Count();
+    const int n = Form1->batch.ConvertQueue.Count();
     while (nextFile_ < n) {
         // A cancel between two files (or before the first) ends the batch:
         // the next conversion would clear the flag.
-        if (CancelRequested) return EndBatch(false);
-        const QString source = ConvertQueue[nextFile_++];
+        if (Form1->batch.CancelRequested) return EndBatch(false);
+        const QString source = Form1->batch.ConvertQueue[nextFile_++];
         const QString destination = Form1->MakeOutputPath(source);
-        if (!OverwriteAll && QFileInfo::exists(destination)) {
+        if (!Form1->batch.OverwriteAll && QFileInfo::exists(destination)) {
             if (Form2->Tag == kSkipAll) continue;
             // The batch goes on when the user has answered.
             return Form2->Ask(QFileInfo(destination).fileName(), [this, source, destination](int answer) {
-                if (answer == kOverwriteAll) OverwriteAll = 1;
+                if (answer == kOverwriteAll) Form1->batch.OverwriteAll = 1;
                 if (answer == kSkip || answer == kSkipAll) return ConvertNextFile();
-                if (CancelRequested) return EndBatch(false);
+                if (Form1->batch.CancelRequested) return EndBatch(false);
                 if (!StartFile(source, destination)) ConvertNextFile();
             });
         }
         if (StartFile(source, destination)) return;  // the batch goes on when this file is done
-        if (CancelRequested) return EndBatch(false);
+        if (Form1->batch.CancelRequested) return EndBatch(false);
     }
     EndBatch(true);
 }
@@ -68,18 +67,18 @@ void TForm3::ConvertNextFile() {
 bool TForm3::StartFile(const QString& source, const QString& destination) {
     // The counter counts destinations begun, each once, also those whose
     // conversion failed (and which CreatedFiles therefore no longer holds).
-    const bool firstTimeInBatch = CreatedFiles.Add(destination);
+    const bool firstTimeInBatch = Form1->batch.CreatedFiles.Add(destination);
     begun_.Add(destination);
-    Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(ConvertQueue.Count()));
+    Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(Form1->batch.ConvertQueue.Count()));
     Label2->setText(ShortenPath(source, Label2->fontMetrics(), kPathWidth));
     Label3->setText(ShortenPath(destination, Label3->fontMetrics(), kPathWidth));
     auto fileDone = [this, source, destination, firstTimeInBatch](const QString& failure) {
         if (!failure.isEmpty()) FileFailed(source, destination, failure, firstTimeInBatch);
-        if (CancelRequested) return EndBatch(false);
+        if (Form1->batch.CancelRequested) return EndBatch(false);
         ConvertNextFile();
     };
     try {
-        Form1->ConvertFile(destination, source, TargetFormat, fileDone);
+        Form1->ConvertFile(destination, source, Form1->batch.TargetFormat, fileDone);
         return true;
     } catch (...) {
         FileFailed(source, destination, ErrorText(std::current_exception()), firstTimeInBatch);
@@ -93,7 +92,7 @@ void TForm3::FileFailed(const QString& source, const QString& destination, const
     // A failed conversion leaves what was there before: a Cancel with
     // deletion must not take it. A destination an earlier file of the batch
     // wrote stays the batch's.
-    if (firstTimeInBatch) CreatedFiles.Delete(CreatedFiles.IndexOf(destination));
+    if (firstTimeInBatch) Form1->batch.CreatedFiles.Delete(Form1->batch.CreatedFiles.IndexOf(destination));
 }
 
 void TForm3::EndBatch(bool completed) {

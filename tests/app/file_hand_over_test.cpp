@@ -17,7 +17,6 @@
 
 #include "app/file_hand_over.h"
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "app/single_instance.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/test_songs.h"

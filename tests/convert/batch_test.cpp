@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
@@ -62,7 +61,7 @@ private:
             QTest::keyClick(Form2, Qt::Key_Escape);
             stayedOpen = stayedOpen && Form2->isVisible();
         } else if (action == "cancel") {
-            CancelRequested = 1;
+            main_->batch.CancelRequested = 1;
         } else if (action == "close main") {
             main_->close();
         } else {
@@ -86,8 +85,8 @@ class Batch : public apptest::ConversionFixture {
 protected:
     void SetUp() override {
         ConversionFixture::SetUp();
-        CancelRequested = 0;
-        ConvertQueue.Clear();
+        form->batch.CancelRequested = 0;
+        form->batch.ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
         // What the progress window shows while each file converts.
         QObject::connect(Form3->ProgressBar1, &QProgressBar::valueChanged, [this] {
@@ -244,7 +243,7 @@ TEST_F(Batch, AFailedDestinationIsNotTheBatchsToDelete) {
 
     ConvertAndWait();
 
-    EXPECT_EQ(CreatedFiles.Strings(), QStringList({Path(QStringLiteral("a.wav"))}));
+    EXPECT_EQ(form->batch.CreatedFiles.Strings(), QStringList({Path(QStringLiteral("a.wav"))}));
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +316,7 @@ TEST_F(Batch, CancelBetweenTwoFilesIsNotLost) {
 
 TEST_F(Batch, ANewBatchIsNotEndedByTheLastOnesCancel) {
     AddChecked({Source(QStringLiteral("a.mid"))});
-    CancelRequested = 1;
+    form->batch.CancelRequested = 1;
     ConvertAndWait();
     EXPECT_NEAR(WavSeconds(Path(QStringLiteral("a.wav"))), 1.0, 0.1);
 }
@@ -365,9 +364,9 @@ TEST_F(Batch, OtherFolderThatDoesNotExistStartsNothing) {
         SCOPED_TRACE(folderText.toStdString());
         catcher.boxes.clear();
         form->Edit1->setText(folderText);
-        ConvertQueue.Clear();
-        ConvertQueue.Add(QStringLiteral("/queued/before.mid"));
-        TargetFormat = QStringLiteral("Ogg");
+        form->batch.ConvertQueue.Clear();
+        form->batch.ConvertQueue.Add(QStringLiteral("/queued/before.mid"));
+        form->batch.TargetFormat = QStringLiteral("Ogg");
 
         QTest::mouseClick(form->BitBtn9, Qt::LeftButton);
 
@@ -378,8 +377,8 @@ TEST_F(Batch, OtherFolderThatDoesNotExistStartsNothing) {
         EXPECT_EQ(catcher.boxes[0].owner, form.get());
         EXPECT_FALSE(Form3->isVisible());
         EXPECT_TRUE(form->isEnabled());
-        EXPECT_EQ(ConvertQueue.Strings(), QStringList({"/queued/before.mid"}));
-        EXPECT_EQ(TargetFormat, QStringLiteral("Ogg"));
+        EXPECT_EQ(form->batch.ConvertQueue.Strings(), QStringList({"/queued/before.mid"}));
+        EXPECT_EQ(form->batch.TargetFormat, QStringLiteral("Ogg"));
     }
 }
 
@@ -394,7 +393,7 @@ TEST_F(Batch, OtherFolderReceivesTheOutputsAlsoWhenItEndsInASeparator) {
         form->Edit1->setText(folderText);
         ConvertAndWait();
         EXPECT_NEAR(WavSeconds(Path(QStringLiteral("out/song.wav"))), 1.0, 0.1);
-        EXPECT_EQ(CreatedFiles.Strings(), QStringList({Path(QStringLiteral("out/song.wav"))}));
+        EXPECT_EQ(form->batch.CreatedFiles.Strings(), QStringList({Path(QStringLiteral("out/song.wav"))}));
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("in/song.wav"))));
     }
 }

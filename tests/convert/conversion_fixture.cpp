@@ -26,12 +26,12 @@ void ConversionFixture::SetUp() {
     Form1 = form.get();
     Form2 = prompt.get();
     Form3 = progress.get();
-    AppDir = folder.path() + QLatin1Char('/');
-    TempMidiFile = AppDir + QStringLiteral("temp.mid");
-    const QString font = AppDir + QStringLiteral("sine.sf2");
+    form->paths.AppDir = folder.path() + QLatin1Char('/');
+    form->paths.TempMidiFile = form->paths.AppDir + QStringLiteral("temp.mid");
+    const QString font = form->paths.AppDir + QStringLiteral("sine.sf2");
     ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(font.toStdString()));
     form->LoadSoundFont(font);
-    ASSERT_NE(CurrentFont, 0u);
+    ASSERT_NE(form->soundfont.CurrentFont, 0u);
 }
 
 void ConversionFixture::TearDown() {
@@ -50,7 +50,7 @@ QString ConversionFixture::WriteSong(testsupport::MidiFile midi, const QString& 
 }
 
 void ConversionFixture::Convert(const QString& format, const QString& output, const QString& source) {
-    TargetFormat = format;
+    form->batch.TargetFormat = format;
     bool finished = false;
     QString failure;
     form->ConvertFile(output, source, format, [&](const QString& reason) {

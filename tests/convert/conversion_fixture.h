@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
@@ -20,7 +19,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString Path(const QString& name) const { return AppDir + name; }
+    QString Path(const QString& name) const { return form->paths.AppDir + name; }
     QString WriteSong(testsupport::MidiFile song, const QString& name = QStringLiteral("song.mid"));
     // Converts `source` into `output` in `format` as a batch does, with the
     // page's current settings, and waits for the end; a failure is raised

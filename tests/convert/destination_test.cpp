@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "tests/app/main_window_fixture.h"
@@ -47,7 +46,7 @@ TEST_F(Destination, NamesTheOutputFromTheSourcesFileName) {
              OutputCase{"Mp3", "/out", "/music/my.dir/song", "/out/song.mp3"},
          }) {
         SCOPED_TRACE(c.source);
-        TargetFormat = QString::fromLatin1(c.format);
+        form->batch.TargetFormat = QString::fromLatin1(c.format);
         (c.folder ? form->RadioButton2 : form->RadioButton1)->setChecked(true);
         form->Edit1->setText(c.folder ? QString::fromLatin1(c.folder) : QStringLiteral("/ignored"));
         EXPECT_EQ(form->MakeOutputPath(QString::fromLatin1(c.source)), QString::fromLatin1(c.output));

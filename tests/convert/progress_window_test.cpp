@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -22,7 +21,7 @@ protected:
         progress = std::make_unique<TForm3>();
         Form1 = form.get();
         Form3 = progress.get();
-        CancelRequested = 0;
+        form->batch.CancelRequested = 0;
     }
     void TearDown() override {
         Form3 = nullptr;
@@ -74,13 +73,13 @@ TEST_F(ProgressWindow, OpensCentredOnTheMainWindowWithNothingShownYet) {
 TEST_F(ProgressWindow, CancelAndEscapeAskTheBatchToStop) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape);
-        CancelRequested = 0;
+        form->batch.CancelRequested = 0;
         StartBatch();
         if (escape)
             QTest::keyClick(progress.get(), Qt::Key_Escape);
         else
             QTest::mouseClick(progress->BitBtn1, Qt::LeftButton);
-        EXPECT_EQ(CancelRequested, 1);
+        EXPECT_EQ(form->batch.CancelRequested, 1);
         EXPECT_TRUE(form->isEnabled());
         EXPECT_FALSE(progress->isVisible());
     }
@@ -91,7 +90,7 @@ TEST_F(ProgressWindow, ClosingAtTheEndOfABatchGivesTheMainWindowBack) {
     progress->close();
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(CancelRequested, 0) << "the batch closes its window without cancelling";
+    EXPECT_EQ(form->batch.CancelRequested, 0) << "the batch closes its window without cancelling";
 }
 
 TEST_F(ProgressWindow, DeletesEveryFileTheBatchWroteAndNothingElse) {
@@ -103,10 +102,10 @@ TEST_F(ProgressWindow, DeletesEveryFileTheBatchWroteAndNothingElse) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    CreatedFiles.Clear();
-    CreatedFiles.Add(written1);
-    CreatedFiles.Add(folder.filePath(QStringLiteral("already gone.wav")));
-    CreatedFiles.Add(written2);
+    form->batch.CreatedFiles.Clear();
+    form->batch.CreatedFiles.Add(written1);
+    form->batch.CreatedFiles.Add(folder.filePath(QStringLiteral("already gone.wav")));
+    form->batch.CreatedFiles.Add(written2);
 
     progress->DeleteCreatedFiles();
 

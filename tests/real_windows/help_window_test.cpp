@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "tests/ui/help/help_topics.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"

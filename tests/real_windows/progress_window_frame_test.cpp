@@ -9,7 +9,6 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/progress_window.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
@@ -31,7 +30,7 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     main->setEnabled(false);
     progress->show();
     progress->Timer1->stop();  // no batch loop: only the window is under test
-    CancelRequested = 0;
+    main->batch.CancelRequested = 0;
 
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());
     ASSERT_TRUE(x.Open());
@@ -44,7 +43,7 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     x.RequestClose(window);
 
     EXPECT_TRUE(ServeEventsUntil([&] { return !progress->isVisible(); }));
-    EXPECT_EQ(CancelRequested, 1);
+    EXPECT_EQ(main->batch.CancelRequested, 1);
     EXPECT_TRUE(main->isEnabled());
 
     Form3 = nullptr;

@@ -10,7 +10,6 @@
 
 #include "app/application.h"
 #include "app/forms.h"
-#include "app/shared_state.h"
 #include "tests/ui/help/help_topics.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/about_window.h"
@@ -52,7 +51,7 @@ protected:
         ASSERT_TRUE(programFolder.isValid());
         CreateForm();
         form->show();
-        AppDir = programFolder.path() + QLatin1Char('/');
+        form->paths.AppDir = programFolder.path() + QLatin1Char('/');
     }
     void TearDown() override {
         HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
@@ -63,7 +62,7 @@ protected:
         form->PageControl1->setCurrentIndex(page);
         QTest::mouseClick(form->Label6, Qt::LeftButton);
     }
-    QString HelpFileBesideProgram() const { return AppDir + QStringLiteral("zidorazudozid.chm"); }
+    QString HelpFileBesideProgram() const { return form->paths.AppDir + QStringLiteral("zidorazudozid.chm"); }
     void PutHelpFileBesideProgram() { ASSERT_TRUE(QFile::copy(BuiltHelpFile, HelpFileBesideProgram())); }
 
     QTemporaryDir programFolder;
