@@ -24,6 +24,9 @@
 #include "ui_main_window.h"
 
 class BuiltInFontUnpacking;
+class TForm2;
+class TForm3;
+class TForm4;
 class ConversionRunner;
 struct ConversionOutcome;
 class InstrumentPreload;
@@ -53,6 +56,12 @@ public:
     PreviewState preview;
     SoundfontState soundfont;
     DeveloperState developer;
+
+    // The other windows, made after this one's creation handler has run and
+    // kept until this window goes.
+    std::unique_ptr<TForm4> Form4;  // About
+    std::unique_ptr<TForm2> Form2;  // overwrite prompt
+    std::unique_ptr<TForm3> Form3;  // progress window
 
     // Creation, close, errors (app/)
     void FormCreate(QObject* Sender);

@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <exception>
 #include <thread>
+#include <memory>
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "tests/support/midi_builder.h"
 #include "tests/support/sf2_builder.h"
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     constexpr int kSongs = 12;
     for (int n = 0; n < kSongs; ++n) Song(n).Write(folder.filePath(QStringLiteral("song%1.mid").arg(n)).toStdString());
 
-    CreateForms(folder.path());
-    TForm1& form = *Form1;
+    auto mainWindow = std::make_unique<TForm1>(folder.path());
+    TForm1& form = *mainWindow;
     form.show();
     form.LoadSoundFont(font);
     Serve(200);
@@ -160,6 +160,6 @@ int main(int argc, char** argv) {
     std::printf("from 100 to the end: %+.1f MB, %+d descriptors, %+d threads: goal %s\n", grown,
                 atEnd.descriptors - at100.descriptors, atEnd.threads - at100.threads, met ? "met" : "missed");
     form.close();
-    DestroyForms();
+    mainWindow.reset();
     return failures == 0 ? 0 : 1;
 }

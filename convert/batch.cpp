@@ -1,7 +1,6 @@
 // The Convert button and the start of a batch.
 #include <QFileInfo>
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "convert/progress_window.h"

@@ -4,7 +4,6 @@
 // the progress window shows how far it has come.
 #include <utility>
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "convert/conversion_failure.h"
 #include "convert/conversion_runner.h"

@@ -1,5 +1,4 @@
 // The main window's "Help" and "About" links.
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "ui/about_window.h"
 #include "ui/help/help_manager.h"

@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/forms.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
@@ -42,30 +41,30 @@ public:
 
 private:
     void Step() {
-        if (!Form2->isVisible()) {
+        if (!main_->Form2->isVisible()) {
             shown_ = false;
             return;
         }
-        if (!shown_) asked << Form2->Label2->text();
+        if (!shown_) asked << main_->Form2->Label2->text();
         shown_ = true;
         if (next_ >= actions.size()) {
             // A prompt the test did not expect: "asked" shows it; the batch goes on.
-            Press(Form2->BitBtn4);
+            Press(main_->Form2->BitBtn4);
             return;
         }
         const QString action = actions[next_++];
         if (action == "frame") {
-            Form2->close();
-            stayedOpen = stayedOpen && Form2->isVisible();
+            main_->Form2->close();
+            stayedOpen = stayedOpen && main_->Form2->isVisible();
         } else if (action == "Escape") {
-            QTest::keyClick(Form2, Qt::Key_Escape);
-            stayedOpen = stayedOpen && Form2->isVisible();
+            QTest::keyClick(main_->Form2.get(), Qt::Key_Escape);
+            stayedOpen = stayedOpen && main_->Form2->isVisible();
         } else if (action == "cancel") {
             main_->batch.CancelRequested = 1;
         } else if (action == "close main") {
             main_->close();
         } else {
-            for (QPushButton* b : {Form2->BitBtn1, Form2->BitBtn2, Form2->BitBtn3, Form2->BitBtn4})
+            for (QPushButton* b : {main_->Form2->BitBtn1, main_->Form2->BitBtn2, main_->Form2->BitBtn3, main_->Form2->BitBtn4})
                 if (b->text() == action) Press(b);
         }
     }
@@ -89,9 +88,9 @@ protected:
         form->batch.ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
         // What the progress window shows while each file converts.
-        QObject::connect(Form3->ProgressBar1, &QProgressBar::valueChanged, [this] {
-            const QString shown = Form3->Label1->text().mid(int(qstrlen("Converting "))) + ' ' +
-                                  QFileInfo(Form3->Label2->text()).fileName();
+        QObject::connect(form->Form3->ProgressBar1, &QProgressBar::valueChanged, [this] {
+            const QString shown = form->Form3->Label1->text().mid(int(qstrlen("Converting "))) + ' ' +
+                                  QFileInfo(form->Form3->Label2->text()).fileName();
             if (converted.isEmpty() || converted.last() != shown) converted << shown;
             if (whileConverting) whileConverting(shown);
         });
@@ -169,7 +168,7 @@ TEST_P(WholeBatch, ConvertsAsAnsweredAndSaysSo) {
 
     EXPECT_EQ(answerer.asked, c.asked);
     EXPECT_EQ(converted, c.converted);
-    EXPECT_EQ(Form3->windowTitle(), QStringLiteral("Converting to Wav format"));
+    EXPECT_EQ(form->Form3->windowTitle(), QStringLiteral("Converting to Wav format"));
     for (const QString& w : c.written) EXPECT_NEAR(WavSeconds(Path(w)), 1.0, 0.1) << w.toStdString();
     for (const QString& e : c.existing) {
         if (std::find(c.written.begin(), c.written.end(), e) == c.written.end()) {
@@ -258,11 +257,11 @@ class CancelBatch : public Batch, public ::testing::WithParamInterface<CancelCas
 
 TEST_P(CancelBatch, DuringTheSecondOfThreeFilesEndsTheBatch) {
     const CancelCase& c = GetParam();
-    Form3->CheckBox1->setChecked(c.deleteOnCancel);
+    form->Form3->CheckBox1->setChecked(c.deleteOnCancel);
     if (c.firstDestinationExisted) WriteFile(Path(QStringLiteral("a.wav")), kOld);
     AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 60), Source(QStringLiteral("c.mid"))});
-    whileConverting = [](const QString& shown) {
-        if (shown.startsWith(QLatin1String("2/3")) && Form3->isVisible()) Form3->BitBtn1->click();
+    whileConverting = [this](const QString& shown) {
+        if (shown.startsWith(QLatin1String("2/3")) && form->Form3->isVisible()) form->Form3->BitBtn1->click();
     };
 
     ConvertAndWait();
@@ -288,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelBatch,
 TEST_F(Batch, CancelBeforeTheFirstTickStartsNothing) {
     AddChecked({Source(QStringLiteral("a.mid"))});
     QTest::mouseClick(form->BitBtn9, Qt::LeftButton);
-    ASSERT_TRUE(Form3->isVisible());
-    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(form->Form3->isVisible());
+    QTest::mouseClick(form->Form3->BitBtn1, Qt::LeftButton);
 
-    EXPECT_FALSE(Form3->Timer1->isActive());
+    EXPECT_FALSE(form->Form3->Timer1->isActive());
     EXPECT_TRUE(form->isEnabled());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("a.wav"))));
@@ -325,7 +324,7 @@ TEST_F(Batch, ClosingTheMainWindowCancelsAndClosesOnceTheConversionHasWoundDown)
     AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 60), Source(QStringLiteral("c.mid"))});
     bool closedWhileConverting = false;
     whileConverting = [&](const QString& shown) {
-        if (!shown.startsWith(QLatin1String("2/3")) || !Form3->isVisible()) return;
+        if (!shown.startsWith(QLatin1String("2/3")) || !form->Form3->isVisible()) return;
         form->close();
         closedWhileConverting = closed;
     };
@@ -375,7 +374,7 @@ TEST_F(Batch, OtherFolderThatDoesNotExistStartsNothing) {
         EXPECT_EQ(catcher.boxes[0].title, QStringLiteral("Warning!"));
         EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::NoIcon);
         EXPECT_EQ(catcher.boxes[0].owner, form.get());
-        EXPECT_FALSE(Form3->isVisible());
+        EXPECT_FALSE(form->Form3->isVisible());
         EXPECT_TRUE(form->isEnabled());
         EXPECT_EQ(form->batch.ConvertQueue.Strings(), QStringList({"/queued/before.mid"}));
         EXPECT_EQ(form->batch.TargetFormat, QStringLiteral("Ogg"));

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/forms.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
@@ -17,7 +16,6 @@ namespace apptest {
 class ConversionFixture : public MainWindowFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     QString Path(const QString& name) const { return form->paths.AppDir + name; }
     QString WriteSong(testsupport::MidiFile song, const QString& name = QStringLiteral("song.mid"));
@@ -49,8 +47,6 @@ protected:
     QStringList FolderEntries() const;
 
     QTemporaryDir folder;
-    std::unique_ptr<TForm3> progress;
-    std::unique_ptr<TForm2> prompt;
 };
 
 }  // namespace apptest

@@ -95,7 +95,7 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
     if (format == "Opus") SetOpus(QStringLiteral("96 Kbps"), c.stereo);
     const QString source = WriteSong(testsupport::ThreeTempoSong());
     const QString output = Path(QStringLiteral("song out.") + format.toLower());
-    ProgressRecorder progressBar(Form3->ProgressBar1);
+    ProgressRecorder progressBar(form->Form3->ProgressBar1);
 
     ASSERT_NO_THROW(Convert(format, output, source));
 
@@ -166,7 +166,7 @@ TEST_P(ConvertAtTempo, ScalesTheLengthOfASongWithManyTempoChanges) {
     SetTempoPercent(c.percent);
     const QString source = WriteSong(testsupport::ManyTempoSong());
     const QString output = Path(QStringLiteral("tempo.wav"));
-    ProgressRecorder progressBar(Form3->ProgressBar1);
+    ProgressRecorder progressBar(form->Form3->ProgressBar1);
 
     Convert(QStringLiteral("Wav"), output, source);
 
@@ -258,7 +258,7 @@ class CancelConversion : public ConversionFixture, public ::testing::WithParamIn
 TEST_P(CancelConversion, StopsAfterOneBlockAndKeepsAShorterFile) {
     const QString format = QString::fromLatin1(GetParam());
     const QString output = Path(QStringLiteral("cancelled.") + format.toLower());
-    Form3->CheckBox1->setChecked(false);
+    form->Form3->CheckBox1->setChecked(false);
     StartBatchWindow();
     CancelAtOnce();
 
@@ -266,7 +266,7 @@ TEST_P(CancelConversion, StopsAfterOneBlockAndKeepsAShorterFile) {
 
     EXPECT_EQ(form->batch.CancelRequested, 1);
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(form->Form3->isVisible());
     const auto probed = testsupport::ProbeAudioFile(output.toStdString());
     ASSERT_TRUE(probed) << "the part converted before Cancel is kept";
     EXPECT_EQ(probed->errors, "");
@@ -290,7 +290,7 @@ TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
     form->batch.CreatedFiles.Add(earlier);
     form->batch.CreatedFiles.Add(overwritten);
     form->batch.CreatedFiles.Add(Path(QStringLiteral("never written.wav")));  // a failed delete does not stop the others
-    ASSERT_TRUE(Form3->CheckBox1->isChecked());
+    ASSERT_TRUE(form->Form3->CheckBox1->isChecked());
     StartBatchWindow();
     CancelAtOnce();
 
@@ -440,7 +440,7 @@ TEST_F(ConversionFixture, FreesThePreviewStreamFirst) {
 
 TEST_F(ConversionFixture, AnUnknownFormatWritesNothing) {
     const QString source = WriteSong(testsupport::ThreeTempoSong());
-    ProgressRecorder progressBar(Form3->ProgressBar1);
+    ProgressRecorder progressBar(form->Form3->ProgressBar1);
     EXPECT_NO_THROW(Convert(QStringLiteral("Aiff"), Path(QStringLiteral("out.aiff")), source));
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.aiff"))));
     ASSERT_FALSE(progressBar.values.empty());

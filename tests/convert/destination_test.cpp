@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/forms.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "tests/app/main_window_fixture.h"
@@ -20,11 +19,6 @@ class Destination : public apptest::MainWindowFixture {
 protected:
     void SetUp() override {
         CreateForm();
-        Form1 = form.get();
-    }
-    void TearDown() override {
-        Form1 = nullptr;
-        MainWindowFixture::TearDown();
     }
 };
 
@@ -97,15 +91,9 @@ class OverwritePrompt : public Destination {
 protected:
     void SetUp() override {
         Destination::SetUp();
-        prompt = std::make_unique<TForm2>();
-        Form2 = prompt.get();
+        prompt = form->Form2.get();
     }
-    void TearDown() override {
-        Form2 = nullptr;
-        prompt.reset();
-        Destination::TearDown();
-    }
-    std::unique_ptr<TForm2> prompt;
+    TForm2* prompt = nullptr;
 };
 
 TEST_F(OverwritePrompt, EachButtonAnswersWithItsNumber) {
@@ -116,10 +104,10 @@ TEST_F(OverwritePrompt, EachButtonAnswersWithItsNumber) {
         SCOPED_TRACE(button);
         QRect placed;
         bool refusedToClose = false;
-        QTimer::singleShot(0, prompt.get(), [&, button = button] {
+        QTimer::singleShot(0, prompt, [&, button = button] {
             placed = prompt->frameGeometry();
             prompt->close();
-            QTest::keyClick(prompt.get(), Qt::Key_Escape);
+            QTest::keyClick(prompt, Qt::Key_Escape);
             refusedToClose = prompt->isVisible();
             QTest::mouseClick(prompt->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
         });

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/forms.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -18,16 +17,8 @@ class ProgressWindow : public apptest::MainWindowFixture {
 protected:
     void SetUp() override {
         CreateForm();
-        progress = std::make_unique<TForm3>();
-        Form1 = form.get();
-        Form3 = progress.get();
+        progress = form->Form3.get();
         form->batch.CancelRequested = 0;
-    }
-    void TearDown() override {
-        Form3 = nullptr;
-        Form1 = nullptr;
-        progress.reset();
-        MainWindowFixture::TearDown();
     }
     // As a batch starts it: the main window disabled, the progress window shown.
     void StartBatch() {
@@ -36,7 +27,7 @@ protected:
         progress->Timer1->stop();  // the window alone, without the batch loop
     }
 
-    std::unique_ptr<TForm3> progress;
+    TForm3* progress = nullptr;
 };
 
 struct Placement {
@@ -76,7 +67,7 @@ TEST_F(ProgressWindow, CancelAndEscapeAskTheBatchToStop) {
         form->batch.CancelRequested = 0;
         StartBatch();
         if (escape)
-            QTest::keyClick(progress.get(), Qt::Key_Escape);
+            QTest::keyClick(progress, Qt::Key_Escape);
         else
             QTest::mouseClick(progress->BitBtn1, Qt::LeftButton);
         EXPECT_EQ(form->batch.CancelRequested, 1);

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "convert/progress_window.h"
 #include "tests/real_windows/serve_events.h"
@@ -21,9 +20,7 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     // Its settings file, written at the close, stays out of the tests' folder.
     QTemporaryDir programFolder;
     auto main = std::make_unique<TForm1>(programFolder.path());
-    auto progress = std::make_unique<TForm3>();
-    Form1 = main.get();
-    Form3 = progress.get();
+    TForm3* progress = main->Form3.get();
     const QString title = QStringLiteral("Converting, closed by its frame");
     progress->setWindowTitle(title);
     main->show();
@@ -46,9 +43,6 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     EXPECT_EQ(main->batch.CancelRequested, 1);
     EXPECT_TRUE(main->isEnabled());
 
-    Form3 = nullptr;
-    Form1 = nullptr;
-    progress.reset();
     main->close();
 }
 

@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "app/forms.h"
 #include "app/widgets/panel.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
@@ -116,7 +115,7 @@ TEST_F(FileDrop, OnTheQuickConvertPageOutsideThePanelsNothingStarts) {
         Drop({song}, place);
         EXPECT_EQ(form->batch.TargetFormat, QString()) << place->objectName().toStdString();
         EXPECT_TRUE(form->isEnabled());
-        EXPECT_FALSE(Form3->isVisible());
+        EXPECT_FALSE(form->Form3->isVisible());
     }
     // A panel with only other files starts nothing either.
     Drop({OtherFile("a.txt")}, form->Panel2);
@@ -132,7 +131,7 @@ TEST_F(FileDrop, OtherFolderWithoutAFolderIsRefusedAsConvertRefusesIt) {
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Please choose destination folder!"));
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(form->Form3->isVisible());
 }
 
 TEST_F(FileDrop, PagesSwitchWhetherDropsAreTaken) {

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/forms.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/midi_builder.h"
 
@@ -36,11 +35,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         CreateForm();
-        Form1 = form.get();
-    }
-    void TearDown() override {
-        Form1 = nullptr;
-        MainWindowFixture::TearDown();
     }
 
     QString Song(const QString& name, uint32_t seconds = 1) {

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include "app/application.h"
-#include "app/forms.h"
 #include "tests/ui/help/help_topics.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/about_window.h"
@@ -295,14 +294,12 @@ TEST(AboutWindow, CloseClosesIt) {
 }
 
 TEST_F(HelpLink, AboutShowsTheAboutWindowUntilItIsClosed) {
-    TForm4 about;
-    Form4 = &about;
+    TForm4& about = *form->Form4;
     QTest::mouseClick(form->Label10, Qt::LeftButton);
     // Shown modal, and the click has returned: the window waits without holding its caller.
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), &about);
     QTest::mouseClick(about.BitBtn1, Qt::LeftButton);
-    Form4 = nullptr;
     EXPECT_FALSE(about.isVisible());
 }
 
