@@ -42,7 +42,7 @@ TEST(HelpWindowOnScreen, HelpOnEachPageShowsThatPagesTopic) {
         }
     }
 
-    HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
     const QString last = QStringLiteral("Quick Convert - Tonvale Midi to Audio Converter Help");
     EXPECT_TRUE(ServeEventsUntil([&] { return x.FindWindows(last).empty(); }));
     main->close();
