@@ -30,7 +30,8 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(DeveloperPage, false);
 
     paths.AppDir = programFolder_ + QLatin1Char('/');
-    paths.TempMidiFile = (workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : paths.AppDir) + QStringLiteral("temp.mid");
+    const QString workingFolder = workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : paths.AppDir;
+    paths.TempMidiFile = workingFolder + QStringLiteral("temp.mid");
 
     // Enlarging is allowed, shrinking below the designed size is not.
     setMinimumHeight(height());

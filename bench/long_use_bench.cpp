@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= conversions; ++i) {
         const QString song = folder.filePath(QStringLiteral("song%1.mid").arg(i % kSongs));
         form.batch.TargetFormat = formats[i % 4];
-        const QString out = folder.filePath(QStringLiteral("out%1.").arg(i % kSongs) + form.batch.TargetFormat.toLower());
+        const QString out =
+            folder.filePath(QStringLiteral("out%1.").arg(i % kSongs) + form.batch.TargetFormat.toLower());
         QString failure;
         bool finished = false;
         try {

@@ -36,7 +36,8 @@ void TForm1::LoadPreview(const QString& path) {
     preview.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview.PreviewLengthMs, previewTempoFactor_));
     BASS_StreamFree(preview.MainStream);
     CopyToTempMidi(path, paths.TempMidiFile);
-    preview.MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths.TempMidiFile).constData(), 0, 0, 0, 0);
+    preview.MainStream =
+        BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths.TempMidiFile).constData(), 0, 0, 0, 0);
     developerTransposeMoved(this);
     BASS_MIDI_StreamSetTempoFactor(preview.MainStream, previewTempoFactor_);
     btnOpen->setText(path);

@@ -28,7 +28,8 @@ void TForm1::tempoBarMoved(QObject* /*Sender*/) {
     // No stream was ever opened: nothing to scale or to measure.
     if (preview.MainStream == 0) return;
     BASS_MIDI_StreamSetTempoFactor(preview.MainStream, previewTempoFactor_);
-    const float streamSeconds = BASS_ChannelBytes2Seconds(preview.MainStream, BASS_ChannelGetPosition(preview.MainStream));
+    const float streamSeconds =
+        BASS_ChannelBytes2Seconds(preview.MainStream, BASS_ChannelGetPosition(preview.MainStream));
     ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(previewTempoFactor_))));
     if (!StatusPanel(0)->text().isEmpty()) {
         StatusPanel(0)->setText(PositionText());

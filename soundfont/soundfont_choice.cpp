@@ -37,7 +37,8 @@ void TForm1::GetSoundFontPath(QString& path) {
     // The first start of a copy whose set-up did not unpack the built-in
     // sound does it now (the "extract" run does it itself, at its end); with
     // a user, after the window has appeared.
-    if (!QFileInfo::exists(BuiltInFontFile(paths.AppDir)) && QFileInfo::exists(paths.AppDir + QStringLiteral("gm.dat")) &&
+    if (!QFileInfo::exists(BuiltInFontFile(paths.AppDir)) &&
+        QFileInfo::exists(paths.AppDir + QStringLiteral("gm.dat")) &&
         !StartedToExtract()) {
         if (TApplication::Unattended())
             UnpackBuiltInFont(paths.AppDir);
@@ -139,8 +140,9 @@ void TForm1::BuiltInFontUnpacked(bool unpacked) {
         return;
     }
     if (!unpacked) {
+        const QString packed = paths.AppDir + QStringLiteral("gm.dat");
         ShowBox(QMessageBox::Warning, QString(),
-                QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(paths.AppDir + QStringLiteral("gm.dat")));
+                QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(packed));
         return;
     }
     if (RadioButton7->isChecked()) LoadSoundFont(BuiltInFontFile(paths.AppDir));

@@ -31,7 +31,8 @@ QString TwoDigits(int64_t value) { return QStringLiteral("%1").arg(value, 2, 10,
 }  // namespace
 
 int32_t TForm1::MidiLengthMs(const QString& path) {
-    sourceList.ProbeStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(path).constData(), 0, 0, BASS_STREAM_DECODE, 0);
+    sourceList.ProbeStream =
+        BASS_MIDI_StreamCreateFile(false, QFile::encodeName(path).constData(), 0, 0, BASS_STREAM_DECODE, 0);
     if (!sourceList.ProbeStream) return kUnknownLength;
     // 64 bits all the way: a song over 3 h 22 min has more bytes than 31 bits hold.
     const uint64_t bytes = BASS_ChannelGetLength(sourceList.ProbeStream);

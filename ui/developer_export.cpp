@@ -14,7 +14,8 @@ void TForm1::developerExportClicked(QObject* /*Sender*/) {
     const QString source = OpenDialog1.FileName;
     // Runs on while the window stays usable; a failure takes the road of
     // any handler's error, as it would have had it arisen here.
-    ConvertFile(OutputPath(source, paths.AppDir, batch.TargetFormat), source, batch.TargetFormat, [this](const QString& failure) {
+    const QString destination = OutputPath(source, paths.AppDir, batch.TargetFormat);
+    ConvertFile(destination, source, batch.TargetFormat, [this](const QString& failure) {
         if (!failure.isEmpty()) applicationException(this, std::make_exception_ptr(ConversionFailure(failure)));
     });
 }

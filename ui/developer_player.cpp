@@ -36,7 +36,8 @@ void TForm1::developerOpenClicked(QObject* /*Sender*/) {
     developer.DevOpenFile = OpenDialog1.FileName;
     BASS_StreamFree(preview.MainStream);
     CopyToTempMidi(developer.DevOpenFile, paths.TempMidiFile);
-    preview.MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths.TempMidiFile).constData(), 0, 0, 0, 0);
+    preview.MainStream =
+        BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths.TempMidiFile).constData(), 0, 0, 0, 0);
     if (!preview.MainStream) {
         btnOpen->setText(QStringLiteral("click here to open a file..."));
         lbTitle->clear();

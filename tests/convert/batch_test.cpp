@@ -64,7 +64,8 @@ private:
         } else if (action == "close main") {
             main_->close();
         } else {
-            for (QPushButton* b : {main_->Form2->BitBtn1, main_->Form2->BitBtn2, main_->Form2->BitBtn3, main_->Form2->BitBtn4})
+            const TForm2& prompt = *main_->Form2;
+            for (QPushButton* b : {prompt.BitBtn1, prompt.BitBtn2, prompt.BitBtn3, prompt.BitBtn4})
                 if (b->text() == action) Press(b);
         }
     }

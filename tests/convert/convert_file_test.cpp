@@ -289,7 +289,8 @@ TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
     form->batch.CreatedFiles.Clear();
     form->batch.CreatedFiles.Add(earlier);
     form->batch.CreatedFiles.Add(overwritten);
-    form->batch.CreatedFiles.Add(Path(QStringLiteral("never written.wav")));  // a failed delete does not stop the others
+    // A failed delete does not stop the others.
+    form->batch.CreatedFiles.Add(Path(QStringLiteral("never written.wav")));
     ASSERT_TRUE(form->Form3->CheckBox1->isChecked());
     StartBatchWindow();
     CancelAtOnce();

@@ -41,6 +41,8 @@ double PlayerFixture::StreamSeconds() const {
     return BASS_ChannelBytes2Seconds(form->preview.MainStream, BASS_ChannelGetPosition(form->preview.MainStream));
 }
 
-uint32_t PlayerFixture::StreamTempo() const { return BASS_MIDI_StreamGetEvent(form->preview.MainStream, 0, MIDI_EVENT_TEMPO); }
+uint32_t PlayerFixture::StreamTempo() const {
+    return BASS_MIDI_StreamGetEvent(form->preview.MainStream, 0, MIDI_EVENT_TEMPO);
+}
 
 }  // namespace apptest
