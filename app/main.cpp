@@ -1,13 +1,13 @@
 // Process entry: one running copy, the application object and its title,
-// the four windows, the message loop. Files named on the command line join
-// the source list, of this copy or of the one already running; the convert
-// command (cli/) runs on its own, with no window.
+// the main window (which owns the other three), the message loop. Files
+// named on the command line join the source list, of this copy or of the one
+// already running; the convert command (cli/) runs on its own, with no window.
 #include <QAccessible>
 #include <QTimer>
+#include <memory>
 
 #include "app/application.h"
 #include "app/file_hand_over.h"
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
@@ -45,9 +45,10 @@ int main(int argc, char** argv) {
     // the engine starts, so that nothing else takes the signals.
     // Before the window is up, a box of the start-up may be waiting: the
     // program then ends without showing its window.
-    OnTerminationSignal(&app, [] {
-        if (Form1 && Form1->isVisible())
-            Form1->close();
+    std::unique_ptr<TForm1> mainWindow;
+    OnTerminationSignal(&app, [&mainWindow] {
+        if (mainWindow && mainWindow->isVisible())
+            mainWindow->close();
         else
             TApplication::Terminate(0);
     });
@@ -68,23 +69,24 @@ int main(int argc, char** argv) {
     // is started before.
     QAccessible::isActive();
     StartLoadingEngine();
-    CreateForms(QCoreApplication::applicationDirPath());
-    QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit);
-    QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, Form1, [](const QStringList& names) {
-        Form1->AddHandedOverFiles(names);
-        Form1->raise();
-        Form1->activateWindow();
+    mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath());
+    TForm1* form = mainWindow.get();
+    QObject::connect(form, &TForm1::Closed, &app, &QCoreApplication::quit);
+    QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, form, [form](const QStringList& names) {
+        form->AddHandedOverFiles(names);
+        form->raise();
+        form->activateWindow();
     });
 
     int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
         const QStringList files = FileArguments(arguments);
-        Form1->ShowAfterStartUpBoxes([files] {
-            QTimer::singleShot(0, Form1, [] { Form1->UnpackPendingBuiltInFont(); });
-            if (!files.isEmpty()) QTimer::singleShot(0, Form1, [files] { Form1->AddHandedOverFiles(files); });
+        form->ShowAfterStartUpBoxes([form, files] {
+            QTimer::singleShot(0, form, [form] { form->UnpackPendingBuiltInFont(); });
+            if (!files.isEmpty()) QTimer::singleShot(0, form, [form, files] { form->AddHandedOverFiles(files); });
         });
         result = app.exec();
     }
-    DestroyForms();
+    mainWindow.reset();
     return result;
 }

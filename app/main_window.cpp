@@ -12,11 +12,11 @@
 #include <QTimer>
 
 #include "app/application.h"
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/conversion_runner.h"
+#include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "player/instrument_preload.h"
+#include "ui/about_window.h"
 
 TForm1::TForm1(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), programFolder_(programFolder) {
@@ -54,9 +54,15 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
         applicationException(this, std::current_exception());
     }
     creating_ = false;
+    Form4 = std::make_unique<TForm4>();
+    Form2 = std::make_unique<TForm2>(*this);
+    Form3 = std::make_unique<TForm3>(*this, *Form2);
 }
 
 TForm1::~TForm1() {
+    Form3.reset();
+    Form2.reset();
+    Form4.reset();
     // A conversion still running stops before the window it reports to goes.
     delete conversion_;
     instrumentPreload_.reset();
@@ -91,7 +97,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // The developer page's export: the engine must outlive it too.
     if (Converting()) {
-        CancelRequested = 1;
+        batch.CancelRequested = 1;
         closeAfterConversion_ = true;
         event->ignore();
         return;

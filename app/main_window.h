@@ -11,12 +11,22 @@
 #include <memory>
 #include <optional>
 
+#include "app/app_paths.h"
 #include "app/widgets/open_dialog.h"
 #include "app/work_folder.h"
+#include "convert/batch_state.h"
 #include "convert/job/output_format.h"
+#include "player/preview_state.h"
+#include "settings/settings_state.h"
+#include "soundfont/soundfont_state.h"
+#include "sources/source_list_state.h"
+#include "ui/developer_state.h"
 #include "ui_main_window.h"
 
 class BuiltInFontUnpacking;
+class TForm2;
+class TForm3;
+class TForm4;
 class ConversionRunner;
 struct ConversionOutcome;
 class InstrumentPreload;
@@ -36,6 +46,22 @@ public:
     QLabel* StatusPanel(int index) const { return statusPanels_[index]; }
 
     QTimer* Timer1;  // the player's tick: interval 1000 ms, off at start
+
+    // The state the handlers share, each group under the subsystem it
+    // belongs to. The creation handler sets the paths and empties the lists.
+    AppPaths paths;
+    SourceListState sourceList;
+    SettingsState settings;
+    BatchState batch;
+    PreviewState preview;
+    SoundfontState soundfont;
+    DeveloperState developer;
+
+    // The other windows, made after this one's creation handler has run and
+    // kept until this window goes.
+    std::unique_ptr<TForm4> Form4;  // About
+    std::unique_ptr<TForm2> Form2;  // overwrite prompt
+    std::unique_ptr<TForm3> Form3;  // progress window
 
     // Creation, close, errors (app/)
     void FormCreate(QObject* Sender);

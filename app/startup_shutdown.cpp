@@ -7,7 +7,6 @@
 #include "app/error_log.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/shared_state.h"
 #include "convert/job/conversion_job.h"
 #include "engine/audio_engine.h"
 #include "player/instrument_preload.h"
@@ -30,12 +29,9 @@ void DroppingErrors(TForm1& form, Steps steps) {
 void TForm1::FormCreate(QObject* /*Sender*/) {
     PageControl1->setTabVisible(DeveloperPage, false);
 
-    AppDir = programFolder_ + QLatin1Char('/');
-    TempMidiFile = (workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : AppDir) + QStringLiteral("temp.mid");
-
-    KnownFiles = SortedStringList::Paths();
-    SettingsLines = SortedStringList();
-    ConvertQueue = SortedStringList::Paths();
+    paths.AppDir = programFolder_ + QLatin1Char('/');
+    const QString workingFolder = workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : paths.AppDir;
+    paths.TempMidiFile = workingFolder + QStringLiteral("temp.mid");
 
     // Enlarging is allowed, shrinking below the designed size is not.
     setMinimumHeight(height());
@@ -64,8 +60,8 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     if (!BASS_Init(-1, kEngineRate, 0, this, nullptr)) ShowError(QStringLiteral("Error initializing audio!"));
 
-    const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &DefaultFontSpec, 1);
-    if (fonts != BASS_FAILED32 && fonts >= 1) CurrentFont = DefaultFontSpec.font;
+    const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &soundfont.DefaultFontSpec, 1);
+    if (fonts != BASS_FAILED32 && fonts >= 1) soundfont.CurrentFont = soundfont.DefaultFontSpec.font;
 
     QString fontPath;
     GetSoundFontPath(fontPath);
@@ -78,7 +74,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
 void TForm1::FormClose(QObject* /*Sender*/) {
     instrumentPreload_.reset();
-    BASS_StreamFree(MainStream);
+    BASS_StreamFree(preview.MainStream);
     BASS_Free();
     SaveSettings();
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "tests/support/midi_builder.h"
 
@@ -51,19 +50,17 @@ int main(int argc, char** argv) {
         files << path;
     }
 
-    Form1 = new TForm1(QCoreApplication::applicationDirPath());
-    Form1->OpenDialog1.Files = files;
-    Form1->show();
+    TForm1 form(QCoreApplication::applicationDirPath());
+    form.OpenDialog1.Files = files;
+    form.show();
     QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
-    Form1->addFilesClicked(Form1->ListView1);
+    form.addFilesClicked(form.ListView1);
     QCoreApplication::processEvents();  // the list painted with its new rows
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
     std::printf("added %d files (%.1f KB each on average) in %.3f s, %.2f ms per file; %d rows\n", count,
-                double(bytes) / count / 1024.0, seconds, seconds * 1000.0 / count, Form1->ListView1->topLevelItemCount());
-    delete Form1;
-    Form1 = nullptr;
+                double(bytes) / count / 1024.0, seconds, seconds * 1000.0 / count, form.ListView1->topLevelItemCount());
     return 0;
 }

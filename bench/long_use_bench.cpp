@@ -18,10 +18,9 @@
 #include <cstdio>
 #include <exception>
 #include <thread>
+#include <memory>
 
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "tests/support/midi_builder.h"
 #include "tests/support/sf2_builder.h"
 
@@ -101,8 +100,8 @@ int main(int argc, char** argv) {
     constexpr int kSongs = 12;
     for (int n = 0; n < kSongs; ++n) Song(n).Write(folder.filePath(QStringLiteral("song%1.mid").arg(n)).toStdString());
 
-    CreateForms(folder.path());
-    TForm1& form = *Form1;
+    auto mainWindow = std::make_unique<TForm1>(folder.path());
+    TForm1& form = *mainWindow;
     form.show();
     form.LoadSoundFont(font);
     Serve(200);
@@ -117,12 +116,13 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= conversions; ++i) {
         const QString song = folder.filePath(QStringLiteral("song%1.mid").arg(i % kSongs));
-        TargetFormat = formats[i % 4];
-        const QString out = folder.filePath(QStringLiteral("out%1.").arg(i % kSongs) + TargetFormat.toLower());
+        form.batch.TargetFormat = formats[i % 4];
+        const QString out =
+            folder.filePath(QStringLiteral("out%1.").arg(i % kSongs) + form.batch.TargetFormat.toLower());
         QString failure;
         bool finished = false;
         try {
-            form.ConvertFile(out, song, TargetFormat, [&](const QString& reason) {
+            form.ConvertFile(out, song, form.batch.TargetFormat, [&](const QString& reason) {
                 failure = reason;
                 finished = true;
             });
@@ -161,6 +161,6 @@ int main(int argc, char** argv) {
     std::printf("from 100 to the end: %+.1f MB, %+d descriptors, %+d threads: goal %s\n", grown,
                 atEnd.descriptors - at100.descriptors, atEnd.threads - at100.threads, met ? "met" : "missed");
     form.close();
-    DestroyForms();
+    mainWindow.reset();
     return failures == 0 ? 0 : 1;
 }

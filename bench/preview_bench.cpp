@@ -33,10 +33,9 @@
 #include <random>
 #include <thread>
 #include <vector>
+#include <memory>
 
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "core/engine_state.h"
 
 namespace {
@@ -149,8 +148,8 @@ int main(int argc, char** argv) {
     DeviceListener device(pipe);
 
     QApplication app(argc, argv);
-    CreateForms(QCoreApplication::applicationDirPath());
-    TForm1& form = *Form1;
+    auto mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath());
+    TForm1& form = *mainWindow;
     form.show();
     const QString song = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     Serve(1000);  // no one clicks Play sooner after the window shows
@@ -236,6 +235,6 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(use.periods), kPeriodMs, static_cast<unsigned long long>(use.missed),
                 use.longestRenderMs);
     std::fflush(stdout);
-    DestroyForms();
+    mainWindow.reset();
     return 0;
 }

@@ -1,10 +1,8 @@
 // The Convert button and the start of a batch.
 #include <QFileInfo>
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/shared_state.h"
 #include "convert/progress_window.h"
 
 namespace {
@@ -18,8 +16,8 @@ void TForm1::convertClicked(QObject* /*Sender*/) {
         return;
     }
     QueueCheckedFiles();
-    TargetFormat = ComboBox1->currentText();
-    if (!ConvertQueue.IsEmpty()) {
+    batch.TargetFormat = ComboBox1->currentText();
+    if (!batch.ConvertQueue.IsEmpty()) {
         BitBtn11->click();  // stops a running preview
         StartBatch();
     }
@@ -27,17 +25,17 @@ void TForm1::convertClicked(QObject* /*Sender*/) {
 
 // The queue keeps its own order: the batch runs by path, not by row.
 void TForm1::QueueCheckedFiles() {
-    ConvertQueue.Clear();
+    batch.ConvertQueue.Clear();
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = ListView1->topLevelItem(i);
-        if (row->checkState(0) == Qt::Checked) ConvertQueue.Add(row->text(PathColumn));
+        if (row->checkState(0) == Qt::Checked) batch.ConvertQueue.Add(row->text(PathColumn));
     }
 }
 
 void TForm1::StartBatch() {
-    if (ConvertQueue.IsEmpty()) return;
+    if (batch.ConvertQueue.IsEmpty()) return;
     // A Cancel that ended an earlier batch is not this one's.
-    CancelRequested = 0;
+    batch.CancelRequested = 0;
     setEnabled(false);
     Form3->show();
 }

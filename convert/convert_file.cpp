@@ -4,9 +4,7 @@
 // the progress window shows how far it has come.
 #include <utility>
 
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/conversion_failure.h"
 #include "convert/conversion_runner.h"
 #include "convert/job/conversion_job.h"
@@ -25,13 +23,13 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
                          ConversionDone done) {
     if (Converting()) throw ConversionFailure(QStringLiteral("Another conversion is running."));
     // The preview reads the same working file.
-    BASS_StreamFree(MainStream);
-    MainStream = 0;
+    BASS_StreamFree(preview.MainStream);
+    preview.MainStream = 0;
     ConversionJob job;
     job.format = ReadFormatSettings(FormatFromName(formatName).value_or(AudioFormat::None));
     job.loudnessTarget = LoudnessTarget();
-    CopyToTempMidi(sourcePath);
-    job.source = TempMidiFile;
+    CopyToTempMidi(sourcePath, paths.TempMidiFile);
+    job.source = paths.TempMidiFile;
     job.originalSource = sourcePath;
     job.destination = outputPath;
     job.tempoFactor = TempoFactorOf(ThinTrackBar2->value());
@@ -41,9 +39,9 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     if (const QString command = EncoderCommandLine(job.format, outputPath); !command.isEmpty()) Edit3->setText(command);
     if (!NeedsMixer(job.format)) Label2->setText(QString::number(ScrollBar1->value()));
 
-    CancelRequested = 0;
+    batch.CancelRequested = 0;
     conversionDone_ = std::move(done);
-    conversion_->Start(std::move(job), [] { return CancelRequested != 0; });
+    conversion_->Start(std::move(job), [this] { return batch.CancelRequested != 0; });
 }
 
 void TForm1::ConversionProgress(int percent) {

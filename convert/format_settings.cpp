@@ -3,7 +3,6 @@
 // bitrates the encoder offers, "Reset all", the Ogg quality slider and even
 // loudness.
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/job/conversion_job.h"
 #include "app/text/string_manager.h"
 #include "app/text/whole_number.h"

@@ -8,7 +8,7 @@
 
 #include "convert/window_centring.h"
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+TForm2::TForm2(const QWidget& mainWindow, QWidget* parent) : QDialog(parent), mainWindow_(mainWindow) {
     setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { overwriteClicked(BitBtn1); });
@@ -48,7 +48,7 @@ void TForm2::overwriteAllClicked(QObject* /*Sender*/) { Answer(1); }
 void TForm2::skipClicked(QObject* /*Sender*/) { Answer(2); }
 void TForm2::skipAllClicked(QObject* /*Sender*/) { Answer(3); }
 
-void TForm2::FormShow(QObject* /*Sender*/) { CentreOnMainWindow(*this); }
+void TForm2::FormShow(QObject* /*Sender*/) { CentreOnMainWindow(*this, mainWindow_); }
 
 void TForm2::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) { CanClose = Tag != -1; }
 

@@ -11,7 +11,8 @@
 class TForm2 : public QDialog, public Ui::TForm2 {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    // Opens centred on `mainWindow`.
+    explicit TForm2(const QWidget& mainWindow, QWidget* parent = nullptr);
 
     // The user's last answer: -1 none yet, 0 Overwrite, 1 Overwrite all, 2 Skip, 3 Skip all.
     int Tag = 0;
@@ -39,5 +40,6 @@ protected:
 private:
     void Answer(int code);
 
+    const QWidget& mainWindow_;
     Answered answered_;
 };

@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QTimer>
 
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/window_centring.h"
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+TForm3::TForm3(TForm1& mainWindow, TForm2& prompt, QWidget* parent)
+    : QDialog(parent), main_(mainWindow), prompt_(prompt) {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
@@ -18,13 +17,10 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     Timer1->setInterval(100);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { cancelClicked(BitBtn1); });
     connect(Timer1, &QTimer::timeout, this, [this] { batchTimerTicked(Timer1); });
-    FormCreate(this);
 }
 
-void TForm3::FormCreate(QObject* /*Sender*/) { CreatedFiles = SortedStringList::Paths(); }
-
 void TForm3::FormShow(QObject* /*Sender*/) {
-    CentreOnMainWindow(*this);
+    CentreOnMainWindow(*this, main_);
     ProgressBar1->setValue(0);
     Label1->clear();
     Label2->clear();
@@ -33,23 +29,23 @@ void TForm3::FormShow(QObject* /*Sender*/) {
 }
 
 void TForm3::cancelClicked(QObject* /*Sender*/) {
-    CancelRequested = 1;
-    Form1->setEnabled(true);
+    main_.batch.CancelRequested = 1;
+    main_.setEnabled(true);
     close();
 }
 
 // A window closed before its first tick (Cancel, the frame) starts no batch.
 void TForm3::FormClose(QObject* /*Sender*/) {
     Timer1->stop();
-    Form1->setEnabled(true);
+    main_.setEnabled(true);
 }
 
 bool TForm3::HoldMainWindowClose() {
     if (!isVisible() && !batchRunning_) return false;
     // The main window's close would free the engine under the conversion:
     // it waits until the conversion has wound down.
-    CancelRequested = 1;
-    if (Form2 && Form2->isVisible()) Form2->skipAllClicked(Form2->BitBtn4);
+    main_.batch.CancelRequested = 1;
+    if (prompt_.isVisible()) prompt_.skipAllClicked(prompt_.BitBtn4);
     close();
     closeMainWindowAfterBatch_ = batchRunning_;
     return batchRunning_;
@@ -57,7 +53,7 @@ bool TForm3::HoldMainWindowClose() {
 
 void TForm3::DeleteCreatedFiles() {
     // A file that cannot be deleted is left; the others still go.
-    for (const QString& file : CreatedFiles) QFile::remove(file);
+    for (const QString& file : main_.batch.CreatedFiles) QFile::remove(file);
 }
 
 void TForm3::showEvent(QShowEvent* event) {
@@ -69,7 +65,7 @@ void TForm3::closeEvent(QCloseEvent* event) {
     // Closing the window by its frame while a file converts cancels the
     // batch: otherwise the main window would come back to life while the
     // conversion still works on the streams and settings it shares.
-    if (event->spontaneous()) CancelRequested = 1;
+    if (event->spontaneous()) main_.batch.CancelRequested = 1;
     FormClose(this);
     event->accept();
 }

@@ -10,15 +10,18 @@
 #include "ui_progress_window.h"
 
 class QTimer;
+class TForm1;
+class TForm2;
 
 class TForm3 : public QDialog, public Ui::TForm3 {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    // The batch runs in `mainWindow`, which it disables meanwhile, and asks
+    // through `prompt` before it overwrites a file.
+    TForm3(TForm1& mainWindow, TForm2& prompt, QWidget* parent = nullptr);
 
     QTimer* Timer1;  // starts the batch: interval 100 ms, off until the window is shown
 
-    void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void cancelClicked(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -52,6 +55,8 @@ private:
     void EndBatch(bool completed);
     void ReportEnd(const QStringList& failures);
 
+    TForm1& main_;
+    TForm2& prompt_;
     bool batchRunning_ = false;
     int nextFile_ = 0;
     QStringList failures_;

@@ -7,10 +7,8 @@
 #include <exception>
 
 #include "app/error_log.h"
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "convert/progress_window.h"
@@ -29,10 +27,10 @@ void TForm3::batchTimerTicked(QObject* /*Sender*/) {
 }
 
 void TForm3::RunBatch() {
-    setWindowTitle(QStringLiteral("Converting to ") + TargetFormat + QStringLiteral(" format"));
-    OverwriteAll = Form1->CheckBox1->isChecked() ? 1 : 0;
-    CreatedFiles.Clear();
-    Form2->Tag = -1;
+    setWindowTitle(QStringLiteral("Converting to ") + main_.batch.TargetFormat + QStringLiteral(" format"));
+    main_.batch.OverwriteAll = main_.CheckBox1->isChecked() ? 1 : 0;
+    main_.batch.CreatedFiles.Clear();
+    prompt_.Tag = -1;
 
     batchRunning_ = true;
     failures_.clear();
@@ -42,25 +40,25 @@ void TForm3::RunBatch() {
 }
 
 void TForm3::ConvertNextFile() {
-    const int n = ConvertQueue.Count();
+    const int n = main_.batch.ConvertQueue.Count();
     while (nextFile_ < n) {
         // A cancel between two files (or before the first) ends the batch:
         // the next conversion would clear the flag.
-        if (CancelRequested) return EndBatch(false);
-        const QString source = ConvertQueue[nextFile_++];
-        const QString destination = Form1->MakeOutputPath(source);
-        if (!OverwriteAll && QFileInfo::exists(destination)) {
-            if (Form2->Tag == kSkipAll) continue;
+        if (main_.batch.CancelRequested) return EndBatch(false);
+        const QString source = main_.batch.ConvertQueue[nextFile_++];
+        const QString destination = main_.MakeOutputPath(source);
+        if (!main_.batch.OverwriteAll && QFileInfo::exists(destination)) {
+            if (prompt_.Tag == kSkipAll) continue;
             // The batch goes on when the user has answered.
-            return Form2->Ask(QFileInfo(destination).fileName(), [this, source, destination](int answer) {
-                if (answer == kOverwriteAll) OverwriteAll = 1;
+            return prompt_.Ask(QFileInfo(destination).fileName(), [this, source, destination](int answer) {
+                if (answer == kOverwriteAll) main_.batch.OverwriteAll = 1;
                 if (answer == kSkip || answer == kSkipAll) return ConvertNextFile();
-                if (CancelRequested) return EndBatch(false);
+                if (main_.batch.CancelRequested) return EndBatch(false);
                 if (!StartFile(source, destination)) ConvertNextFile();
             });
         }
         if (StartFile(source, destination)) return;  // the batch goes on when this file is done
-        if (CancelRequested) return EndBatch(false);
+        if (main_.batch.CancelRequested) return EndBatch(false);
     }
     EndBatch(true);
 }
@@ -68,18 +66,18 @@ void TForm3::ConvertNextFile() {
 bool TForm3::StartFile(const QString& source, const QString& destination) {
     // The counter counts destinations begun, each once, also those whose
     // conversion failed (and which CreatedFiles therefore no longer holds).
-    const bool firstTimeInBatch = CreatedFiles.Add(destination);
+    const bool firstTimeInBatch = main_.batch.CreatedFiles.Add(destination);
     begun_.Add(destination);
-    Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(ConvertQueue.Count()));
+    Label1->setText(QStringLiteral("Converting %1/%2").arg(begun_.Count()).arg(main_.batch.ConvertQueue.Count()));
     Label2->setText(ShortenPath(source, Label2->fontMetrics(), kPathWidth));
     Label3->setText(ShortenPath(destination, Label3->fontMetrics(), kPathWidth));
     auto fileDone = [this, source, destination, firstTimeInBatch](const QString& failure) {
         if (!failure.isEmpty()) FileFailed(source, destination, failure, firstTimeInBatch);
-        if (CancelRequested) return EndBatch(false);
+        if (main_.batch.CancelRequested) return EndBatch(false);
         ConvertNextFile();
     };
     try {
-        Form1->ConvertFile(destination, source, TargetFormat, fileDone);
+        main_.ConvertFile(destination, source, main_.batch.TargetFormat, fileDone);
         return true;
     } catch (...) {
         FileFailed(source, destination, ErrorText(std::current_exception()), firstTimeInBatch);
@@ -93,7 +91,7 @@ void TForm3::FileFailed(const QString& source, const QString& destination, const
     // A failed conversion leaves what was there before: a Cancel with
     // deletion must not take it. A destination an earlier file of the batch
     // wrote stays the batch's.
-    if (firstTimeInBatch) CreatedFiles.Delete(CreatedFiles.IndexOf(destination));
+    if (firstTimeInBatch) main_.batch.CreatedFiles.Delete(main_.batch.CreatedFiles.IndexOf(destination));
 }
 
 void TForm3::EndBatch(bool completed) {
@@ -104,20 +102,20 @@ void TForm3::EndBatch(bool completed) {
         close();  // after Cancel it is closed already; whatever else ended the batch, no window stays up
     if (closeMainWindowAfterBatch_) {
         closeMainWindowAfterBatch_ = false;
-        Form1->close();
+        main_.close();
     }
 }
 
 void TForm3::ReportEnd(const QStringList& failures) {
-    Form1->setEnabled(true);
+    main_.setEnabled(true);
     close();
     // The failures are told after the completion has been read.
     std::function<void()> tellFailures;
     if (!failures.isEmpty())
-        tellFailures = [failures] {
-            ShowMessageBox(Form1, QMessageBox::Warning, QStringLiteral("Warning!"),
+        tellFailures = [this, failures] {
+            ShowMessageBox(&main_, QMessageBox::Warning, QStringLiteral("Warning!"),
                            QStringLiteral("These files could not be converted:\n\n") + failures.join(QStringLiteral("\n")));
         };
-    ShowMessageBox(Form1, QMessageBox::Information, QStringLiteral("Information"),
+    ShowMessageBox(&main_, QMessageBox::Information, QStringLiteral("Information"),
                    QStringLiteral("Completed Running Midi File Convert"), std::move(tellFailures));
 }

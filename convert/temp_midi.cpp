@@ -3,11 +3,10 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/shared_state.h"
 #include "convert/conversion_failure.h"
 #include "engine/audio_engine.h"
 
-void CopyToTempMidi(const QString& sourcePath) {
+void CopyToTempMidi(const QString& sourcePath, const QString& tempMidiFile) {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         throw ConversionFailure(QStringLiteral("The file cannot be read: ") + source.errorString());
@@ -20,8 +19,8 @@ void CopyToTempMidi(const QString& sourcePath) {
 
     // Written under a temporary name and renamed, so a full disk never leaves
     // a truncated working copy behind.
-    QSaveFile copy(TempMidiFile);
+    QSaveFile copy(tempMidiFile);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
         throw ConversionFailure(QStringLiteral("The working copy %1 cannot be written: %2")
-                                    .arg(TempMidiFile, copy.errorString()));
+                                    .arg(tempMidiFile, copy.errorString()));
 }

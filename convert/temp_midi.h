@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// Copies the source byte for byte to TempMidiFile, replacing what was there.
+// Copies the source byte for byte to `tempMidiFile`, replacing what was there.
 // Raises ConversionFailure when the source cannot be read (or is too large to
 // be a MIDI file) or the working file cannot be written.
-void CopyToTempMidi(const QString& sourcePath);
+void CopyToTempMidi(const QString& sourcePath, const QString& tempMidiFile);

@@ -4,4 +4,4 @@
 class QWidget;
 
 // Centres `window` on the main window: outer sizes, halves rounded toward zero.
-void CentreOnMainWindow(QWidget& window);
+void CentreOnMainWindow(QWidget& window, const QWidget& mainWindow);

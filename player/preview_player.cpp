@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/temp_midi.h"
 #include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
@@ -31,28 +30,29 @@ QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
 }  // namespace
 
 void TForm1::LoadPreview(const QString& path) {
-    PreviewFile = path;
-    PreviewLengthMs = MidiLengthMs(PreviewFile);
+    preview.PreviewFile = path;
+    preview.PreviewLengthMs = MidiLengthMs(preview.PreviewFile);
     previewTempoFactor_ = TempoFactorOf(ThinTrackBar2->value());
-    PreviewLengthText = FormatMs(ScaledPreviewLengthMs(previewTempoFactor_));
-    BASS_StreamFree(MainStream);
-    CopyToTempMidi(path);
-    MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(TempMidiFile).constData(), 0, 0, 0, 0);
+    preview.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview.PreviewLengthMs, previewTempoFactor_));
+    BASS_StreamFree(preview.MainStream);
+    CopyToTempMidi(path, paths.TempMidiFile);
+    preview.MainStream =
+        BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths.TempMidiFile).constData(), 0, 0, 0, 0);
     developerTransposeMoved(this);
-    BASS_MIDI_StreamSetTempoFactor(MainStream, previewTempoFactor_);
+    BASS_MIDI_StreamSetTempoFactor(preview.MainStream, previewTempoFactor_);
     btnOpen->setText(path);
     const int32_t maximum = ScaledLengthSeconds();
     if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
     ThinTrackBar1->setValue(0);
-    BASS_ChannelSetSync(MainStream, BASS_SYNC_END, 0, PreviewEndSync, nullptr);
+    BASS_ChannelSetSync(preview.MainStream, BASS_SYNC_END, 0, PreviewEndSync, this);
 }
 
 int32_t TForm1::ScaledLengthSeconds() {
-    const uint64_t length = BASS_ChannelGetLength(MainStream);
+    const uint64_t length = BASS_ChannelGetLength(preview.MainStream);
     // A failed read gives -1 seconds, which leaves the bar as it is.
     if (length == ~uint64_t(0)) return -1;
     const auto scaled = uint64_t(double(length) * double(previewTempoFactor_));
-    return int32_t(BASS_ChannelBytes2Seconds(MainStream, scaled));
+    return int32_t(BASS_ChannelBytes2Seconds(preview.MainStream, scaled));
 }
 
 void TForm1::PreloadInstruments(const QTreeWidgetItem* row) {
@@ -64,7 +64,7 @@ void TForm1::PreloadInstruments(const QTreeWidgetItem* row) {
 void TForm1::playClicked(QObject* /*Sender*/) {
     if (BitBtn10->text() == kPause) {
         BitBtn10->setText(kPlay);
-        BASS_ChannelPause(MainStream);
+        BASS_ChannelPause(preview.MainStream);
         Timer1->stop();
         return;
     }
@@ -72,10 +72,10 @@ void TForm1::playClicked(QObject* /*Sender*/) {
     if (!row) return;
     const QString path = row->text(kPathColumn);
     // Resuming keeps the stream; starting from the beginning loads it anew.
-    if (PreviewFile != path || ThinTrackBar1->value() == 0) LoadPreview(path);
+    if (preview.PreviewFile != path || ThinTrackBar1->value() == 0) LoadPreview(path);
     BitBtn10->setText(kPause);
-    PositionPreviewAt(ThinTrackBar1->value(), previewTempoFactor_);
-    BASS_ChannelPlay(MainStream, false);
+    PositionPreviewAt(preview.MainStream, ThinTrackBar1->value(), previewTempoFactor_);
+    BASS_ChannelPlay(preview.MainStream, false);
     // The first tick comes at once.
     Timer1->setInterval(1);
     Timer1->start();
@@ -83,9 +83,9 @@ void TForm1::playClicked(QObject* /*Sender*/) {
 
 void TForm1::stopClicked(QObject* /*Sender*/) {
     Timer1->stop();
-    BASS_ChannelStop(MainStream);
+    BASS_ChannelStop(preview.MainStream);
     ThinTrackBar1->setValue(0);
-    BASS_ChannelSetPosition(MainStream, BASS_ChannelSeconds2Bytes(MainStream, 0.0f));
+    BASS_ChannelSetPosition(preview.MainStream, BASS_ChannelSeconds2Bytes(preview.MainStream, 0.0f));
     BitBtn10->setText(kPlay);
     for (int panel = 0; panel < 3; ++panel) StatusPanel(panel)->clear();
 }
@@ -103,19 +103,19 @@ void TForm1::playerTicked(QObject* /*Sender*/) {
     BarGuard guard(ThinTrackBar1);
     // Panel 0 shows the second that starts now; the bar is already one ahead.
     StatusPanel(0)->setText(PositionText());
-    StatusPanel(2)->setText(QFileInfo(PreviewFile).fileName());
-    StatusPanel(1)->setText(BpmText());
+    StatusPanel(2)->setText(QFileInfo(preview.PreviewFile).fileName());
+    StatusPanel(1)->setText(BpmText(preview.MainStream));
     ThinTrackBar1->setValue(ThinTrackBar1->value() + 1);
 }
 
 QString TForm1::PositionText() {
-    return FormatMs(ThinTrackBar1->value() * 1000) + QStringLiteral(" / ") + PreviewLengthText;
+    return FormatMs(ThinTrackBar1->value() * 1000) + QStringLiteral(" / ") + preview.PreviewLengthText;
 }
 
 void TForm1::positionBarMoved(QObject* /*Sender*/) {
     if (ThinTrackBar1->Tag == 1) return;
-    PositionPreviewAt(ThinTrackBar1->value(), previewTempoFactor_);
+    PositionPreviewAt(preview.MainStream, ThinTrackBar1->value(), previewTempoFactor_);
     StatusPanel(0)->setText(PositionText());
-    StatusPanel(1)->setText(BpmText());
+    StatusPanel(1)->setText(BpmText(preview.MainStream));
     Label1->setText(QStringLiteral("Tempo %1%").arg(ThinTrackBar2->value()));
 }

@@ -7,10 +7,10 @@
 #include <QString>
 #include <cstdint>
 
-// Positions MainStream at `barSeconds` of bar time; the engine plays on at
+// Positions `stream` at `barSeconds` of bar time; the engine plays on at
 // the scaled tempo in force at the new place.
-void PositionPreviewAt(int barSeconds, float tempoFactor);
-// The tempo MainStream plays at now, e.g. "120 bpm"; "0 bpm" when it cannot be read.
-QString BpmText();
-// PreviewLengthMs at `tempoFactor`: the total the status bar shows.
-int32_t ScaledPreviewLengthMs(float tempoFactor);
+void PositionPreviewAt(uint32_t stream, int barSeconds, float tempoFactor);
+// The tempo `stream` plays at now, e.g. "120 bpm"; "0 bpm" when it cannot be read.
+QString BpmText(uint32_t stream);
+// A length at the song's own tempo, at `tempoFactor`: the total the status bar shows.
+int32_t ScaledPreviewLengthMs(int32_t lengthMs, float tempoFactor);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
 #include "player/bar_guard.h"
@@ -25,15 +24,16 @@ void TForm1::tempoBarMoved(QObject* /*Sender*/) {
     BarGuard guard(ThinTrackBar1);
     const int32_t maximum = ScaledLengthSeconds();
     if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
-    PreviewLengthText = FormatMs(ScaledPreviewLengthMs(previewTempoFactor_));
+    preview.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview.PreviewLengthMs, previewTempoFactor_));
     // No stream was ever opened: nothing to scale or to measure.
-    if (MainStream == 0) return;
-    BASS_MIDI_StreamSetTempoFactor(MainStream, previewTempoFactor_);
-    const float streamSeconds = BASS_ChannelBytes2Seconds(MainStream, BASS_ChannelGetPosition(MainStream));
+    if (preview.MainStream == 0) return;
+    BASS_MIDI_StreamSetTempoFactor(preview.MainStream, previewTempoFactor_);
+    const float streamSeconds =
+        BASS_ChannelBytes2Seconds(preview.MainStream, BASS_ChannelGetPosition(preview.MainStream));
     ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(previewTempoFactor_))));
     if (!StatusPanel(0)->text().isEmpty()) {
         StatusPanel(0)->setText(PositionText());
-        StatusPanel(1)->setText(BpmText());
+        StatusPanel(1)->setText(BpmText(preview.MainStream));
     }
 }
 
@@ -47,10 +47,10 @@ void TForm1::SendKey(uint32_t stream) const {
                               uint32_t(ComboBox4->currentIndex() + kParameterOfFirstItem));
 }
 
-void TForm1::keyChosen(QObject* /*Sender*/) { SendKey(MainStream); }
+void TForm1::keyChosen(QObject* /*Sender*/) { SendKey(preview.MainStream); }
 
 // Closing the list sends the key again, chosen anew or not.
-void TForm1::keyListClosed(QObject* /*Sender*/) { SendKey(MainStream); }
+void TForm1::keyListClosed(QObject* /*Sender*/) { SendKey(preview.MainStream); }
 
 void TForm1::tempoLinkClicked(QObject* /*Sender*/) { ThinTrackBar2->setValue(kNormalTempo); }
 
@@ -64,5 +64,5 @@ void TForm1::volumeLinkClicked(QObject* /*Sender*/) { ThinTrackBar4->setValue(kN
 
 void TForm1::volumeBarMoved(QObject* /*Sender*/) {
     // The bar's minimum is at the top: up is louder, 2.0 at the top, 1.0 in the middle.
-    BASS_MIDI_FontSetVolume(CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
+    BASS_MIDI_FontSetVolume(soundfont.CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
 }

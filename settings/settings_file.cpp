@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "settings/replace_file.h"
 #include "settings/saved_controls.h"
 #include "settings/settings_location.h"
@@ -37,28 +36,28 @@ public:
 }  // namespace
 
 void TForm1::SaveSettings() {
-    SettingsLines.Clear();
+    settings.SettingsLines.Clear();
     for (const SavedControl& saved : SavedControls(*PageControl1))
-        SettingsLines.Add(saved.control->objectName() + QLatin1Char('=') + ValueText(saved));
-    ReplaceFile(SettingsFileToWrite(AppDir), ComposeSettingsText(SettingsLines.Strings()));
+        settings.SettingsLines.Add(saved.control->objectName() + QLatin1Char('=') + ValueText(saved));
+    ReplaceFile(SettingsFileToWrite(paths.AppDir), ComposeSettingsText(settings.SettingsLines.Strings()));
 }
 
 void TForm1::LoadSettings() {
-    const QString path = SettingsFileToRead(AppDir);
+    const QString path = SettingsFileToRead(paths.AppDir);
     if (!QFile::exists(path)) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw SettingsReadError(path);
     const QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) throw SettingsReadError(path);
 
-    SettingsLines.Clear();
-    for (const QString& line : ParseSettingsText(contents)) SettingsLines.Add(line);
+    settings.SettingsLines.Clear();
+    for (const QString& line : ParseSettingsText(contents)) settings.SettingsLines.Add(line);
 
     // A value that cannot be read ends the loading here: the controls after
     // this one keep their design state.
     for (const SavedControl& saved : SavedControls(*PageControl1)) {
         const QString name = saved.control->objectName();
-        if (MissingLaterControl(SettingsLines, name)) continue;
-        RestoreValue(saved, SettingsValueOf(SettingsLines, name));
+        if (MissingLaterControl(settings.SettingsLines, name)) continue;
+        RestoreValue(saved, SettingsValueOf(settings.SettingsLines, name));
     }
 }

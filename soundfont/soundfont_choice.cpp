@@ -8,7 +8,6 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "soundfont/builtin_font.h"
 #include "soundfont/builtin_font_unpacking.h"
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr int FormatSettingsPage = 1;
-
-QString BuiltInFontPath() { return BuiltInFontFile(AppDir); }
 
 bool StartedToExtract() {
     const QStringList arguments = QCoreApplication::arguments();
@@ -40,21 +37,22 @@ void TForm1::GetSoundFontPath(QString& path) {
     // The first start of a copy whose set-up did not unpack the built-in
     // sound does it now (the "extract" run does it itself, at its end); with
     // a user, after the window has appeared.
-    if (!QFileInfo::exists(BuiltInFontPath()) && QFileInfo::exists(AppDir + QStringLiteral("gm.dat")) &&
+    if (!QFileInfo::exists(BuiltInFontFile(paths.AppDir)) &&
+        QFileInfo::exists(paths.AppDir + QStringLiteral("gm.dat")) &&
         !StartedToExtract()) {
         if (TApplication::Unattended())
-            UnpackBuiltInFont(AppDir);
+            UnpackBuiltInFont(paths.AppDir);
         else
             builtInFontPending_ = true;
     }
-    path = BuiltInFontPath();
+    path = BuiltInFontFile(paths.AppDir);
     if (!RadioButton8->isChecked()) return;
     path = Edit2->text();
     BitBtn8->setEnabled(true);
     Edit2->setEnabled(true);
     if (!FileExists(Edit2->text())) {
         FallBackToBuiltInChoice(*this);
-        path = BuiltInFontPath();
+        path = BuiltInFontFile(paths.AppDir);
     }
 }
 
@@ -64,8 +62,8 @@ void TForm1::LoadSoundFont(const QString& path) {
         RadioButton7->setChecked(true);
         return;
     }
-    FontFile = path;
-    const QByteArray file = FontFile.toLocal8Bit();
+    soundfont.FontFile = path;
+    const QByteArray file = soundfont.FontFile.toLocal8Bit();
     const uint32_t handle = BASS_MIDI_FontInit(file.constData(), 0);
     if (handle == 0) {
         // Keeping the rejected path on show would suggest it is in use: say
@@ -74,16 +72,16 @@ void TForm1::LoadSoundFont(const QString& path) {
                 QStringLiteral("This file cannot be used as a soundfont:\r\n%1").arg(path));
         FallBackToBuiltInChoice(*this);
         // The built-in sound is what the choice now says, so it is what plays.
-        if (path != BuiltInFontPath()) LoadSoundFont(BuiltInFontPath());
+        if (path != BuiltInFontFile(paths.AppDir)) LoadSoundFont(BuiltInFontFile(paths.AppDir));
         return;
     }
-    if (handle == CurrentFont) return;
-    DefaultFontSpec = {handle, -1, 0};
-    BASS_MIDI_StreamSetFonts(0, &DefaultFontSpec, 1);
-    BASS_MIDI_StreamSetFonts(MainStream, &DefaultFontSpec, 1);
+    if (handle == soundfont.CurrentFont) return;
+    soundfont.DefaultFontSpec = {handle, -1, 0};
+    BASS_MIDI_StreamSetFonts(0, &soundfont.DefaultFontSpec, 1);
+    BASS_MIDI_StreamSetFonts(preview.MainStream, &soundfont.DefaultFontSpec, 1);
     // Freed only now, after both font sets have let go of it.
-    BASS_MIDI_FontFree(CurrentFont);
-    CurrentFont = handle;
+    BASS_MIDI_FontFree(soundfont.CurrentFont);
+    soundfont.CurrentFont = handle;
     volumeBarMoved(this);
 }
 
@@ -91,7 +89,7 @@ void TForm1::builtInSoundChosen(QObject* /*Sender*/) {
     if (PageControl1->currentIndex() != FormatSettingsPage) return;
     Edit2->setEnabled(RadioButton8->isChecked());
     BitBtn8->setEnabled(RadioButton8->isChecked());
-    LoadSoundFont(BuiltInFontPath());
+    LoadSoundFont(BuiltInFontFile(paths.AppDir));
 }
 
 void TForm1::soundfontFileChosen(QObject* /*Sender*/) {
@@ -129,7 +127,7 @@ void TForm1::UnpackPendingBuiltInFont() {
     // Nothing that needs the sound can start before it is there; the window
     // can still be closed, which waits for the unpacking.
     centralWidget()->setEnabled(false);
-    builtInFontUnpacking_ = std::make_unique<BuiltInFontUnpacking>(AppDir, this);
+    builtInFontUnpacking_ = std::make_unique<BuiltInFontUnpacking>(paths.AppDir, this);
     connect(builtInFontUnpacking_.get(), &BuiltInFontUnpacking::Finished, this,
             [this](bool unpacked) { BuiltInFontUnpacked(unpacked); });
 }
@@ -144,15 +142,16 @@ void TForm1::BuiltInFontUnpacked(bool unpacked) {
         return;
     }
     if (!unpacked) {
+        const QString packed = paths.AppDir + QStringLiteral("gm.dat");
         ShowBox(QMessageBox::Warning, QString(),
-                QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(AppDir + QStringLiteral("gm.dat")));
+                QStringLiteral("The built-in sound cannot be unpacked:\r\n%1").arg(packed));
         return;
     }
-    if (RadioButton7->isChecked()) LoadSoundFont(BuiltInFontPath());
+    if (RadioButton7->isChecked()) LoadSoundFont(BuiltInFontFile(paths.AppDir));
 }
 
 void TForm1::PrepareDefaultFont() {
     if (!StartedToExtract()) return;
     // A failure ends the run with a status an installer can see.
-    TApplication::Terminate(UnpackBuiltInFont(AppDir) ? 0 : 1);
+    TApplication::Terminate(UnpackBuiltInFont(paths.AppDir) ? 0 : 1);
 }

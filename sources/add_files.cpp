@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "sources/midi_file_name.h"
 
 namespace {
@@ -34,7 +33,7 @@ void TForm1::AddChosenFiles() {
     // list's model and one repaint, however many files there are.
     QList<QTreeWidgetItem*> rows;
     for (const QString& name : OpenDialog1.Files) {
-        if (!KnownFiles.Add(name)) continue;
+        if (!sourceList.KnownFiles.Add(name)) continue;
         auto* row = new QTreeWidgetItem;
         row->setCheckState(0, Qt::Unchecked);
         row->setText(0, QFileInfo(name).fileName());

@@ -10,7 +10,6 @@
 
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/shared_state.h"
 #include "app/widgets/panel.h"
 #include "sources/midi_file_name.h"
 
@@ -21,24 +20,24 @@ constexpr int QuickConvertPage = 4;
 
 void TForm1::WMDropFiles(const QStringList& names, const QPoint& globalPosition) {
     OpenDialog1.Files.clear();
-    ConvertQueue.Clear();
-    TargetFormat.clear();
+    batch.ConvertQueue.Clear();
+    batch.TargetFormat.clear();
 
     // Labels are not drop targets of their own: a drop on one is a drop on
     // what holds it. Only the exact panel class names a format.
     QWidget* target = childAt(mapFromGlobal(globalPosition));
     while (target && qobject_cast<QLabel*>(target)) target = target->parentWidget();
-    if (target && typeid(*target) == typeid(TPanel)) TargetFormat = static_cast<TPanel*>(target)->caption();
+    if (target && typeid(*target) == typeid(TPanel)) batch.TargetFormat = static_cast<TPanel*>(target)->caption();
 
     for (const QString& name : names) {
         if (!QFileInfo(name).isFile() || !IsMidiFileName(name)) continue;
         OpenDialog1.Files << name;
-        ConvertQueue.Add(name);
+        batch.ConvertQueue.Add(name);
     }
 
     if (PageControl1->currentIndex() == FilesPage) addFilesClicked(ListView1);
-    if (PageControl1->currentIndex() == QuickConvertPage && !TargetFormat.isEmpty()) {
-        if (ConvertQueue.IsEmpty()) return;
+    if (PageControl1->currentIndex() == QuickConvertPage && !batch.TargetFormat.isEmpty()) {
+        if (batch.ConvertQueue.IsEmpty()) return;
         // Without a folder the outputs would be named from the file system's
         // root; the Convert button refuses that case with this box too.
         if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
@@ -59,7 +58,7 @@ void TForm1::destinationPageShown(QObject* /*Sender*/) { setAcceptDrops(false); 
 
 void TForm1::quickConvertPageShown(QObject* /*Sender*/) {
     setAcceptDrops(true);
-    TargetFormat.clear();
+    batch.TargetFormat.clear();
 }
 
 void TForm1::quickConvertLinkClicked(QObject* /*Sender*/) { PageControl1->setCurrentIndex(QuickConvertPage); }

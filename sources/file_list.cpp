@@ -4,7 +4,6 @@
 #include <QSignalBlocker>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 
 namespace {
 constexpr int PathColumn = 2;
@@ -35,19 +34,19 @@ void TForm1::showPathClicked(QObject* /*Sender*/) {
 // Remove: the checked rows go, whatever the selection; the paths of the rows
 // that stay are all KnownFiles holds afterwards.
 void TForm1::removeClicked(QObject* /*Sender*/) {
-    KnownFiles.Clear();
+    sourceList.KnownFiles.Clear();
     for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = ListView1->topLevelItem(i);
         if (row->checkState(0) == Qt::Checked)
             delete ListView1->takeTopLevelItem(i);
         else
-            KnownFiles.Add(row->text(PathColumn));
+            sourceList.KnownFiles.Add(row->text(PathColumn));
     }
     UpdateConvertButton();
 }
 
 void TForm1::removeAllClicked(QObject* /*Sender*/) {
-    KnownFiles.Clear();
+    sourceList.KnownFiles.Clear();
     ListView1->clear();
     BitBtn11->click();  // stops a running preview
     UpdateConvertButton();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ int CompareAsciiCaseAside(const QString& a, const QString& b) {
 }  // namespace
 
 void TForm1::listColumnClicked(QObject* /*Sender*/, int Column) {
-    SortColumn = Column;
+    sourceList.SortColumn = Column;
     QTreeWidgetItem* current = ListView1->currentItem();
     QList<QTreeWidgetItem*> rows = ListView1->invisibleRootItem()->takeChildren();
     std::stable_sort(rows.begin(), rows.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
@@ -38,5 +37,5 @@ void TForm1::listColumnClicked(QObject* /*Sender*/, int Column) {
 // Always ascending. Column 0 is the caption; the Length column compares as text.
 void TForm1::compareListRows(QObject* /*Sender*/, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2,
                               int /*Data*/, int& Compare) {
-    Compare = CompareAsciiCaseAside(Item1->text(SortColumn), Item2->text(SortColumn));
+    Compare = CompareAsciiCaseAside(Item1->text(sourceList.SortColumn), Item2->text(sourceList.SortColumn));
 }

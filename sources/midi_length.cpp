@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "engine/audio_engine.h"
 
 namespace {
@@ -32,12 +31,13 @@ QString TwoDigits(int64_t value) { return QStringLiteral("%1").arg(value, 2, 10,
 }  // namespace
 
 int32_t TForm1::MidiLengthMs(const QString& path) {
-    ProbeStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(path).constData(), 0, 0, BASS_STREAM_DECODE, 0);
-    if (!ProbeStream) return kUnknownLength;
+    sourceList.ProbeStream =
+        BASS_MIDI_StreamCreateFile(false, QFile::encodeName(path).constData(), 0, 0, BASS_STREAM_DECODE, 0);
+    if (!sourceList.ProbeStream) return kUnknownLength;
     // 64 bits all the way: a song over 3 h 22 min has more bytes than 31 bits hold.
-    const uint64_t bytes = BASS_ChannelGetLength(ProbeStream);
-    const double seconds = BASS_ChannelBytes2Seconds(ProbeStream, bytes);
-    BASS_StreamFree(ProbeStream);
+    const uint64_t bytes = BASS_ChannelGetLength(sourceList.ProbeStream);
+    const double seconds = BASS_ChannelBytes2Seconds(sourceList.ProbeStream, bytes);
+    BASS_StreamFree(sourceList.ProbeStream);
     if (bytes == std::numeric_limits<uint64_t>::max() || !(seconds >= 0)) return kUnknownLength;
     // The default rounding mode takes a half to the even neighbour.
     const int64_t ms = int64_t(std::nearbyint(seconds)) * 1000;

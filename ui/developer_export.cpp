@@ -1,7 +1,6 @@
 // The developer page's export: the file last chosen in the open dialog,
 // converted in the format of the files page into the program's folder.
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/conversion_failure.h"
 #include "convert/job/output_naming.h"
 #include "engine/audio_engine.h"
@@ -10,12 +9,13 @@ void TForm1::developerExportClicked(QObject* /*Sender*/) {
     // The conversion takes MainStream: the player stops as for a batch,
     // rather than showing a stream that is gone as still playing.
     stopClicked(BitBtn11);
-    BASS_StreamFree(MainStream);
-    TargetFormat = ComboBox1->currentText();
+    BASS_StreamFree(preview.MainStream);
+    batch.TargetFormat = ComboBox1->currentText();
     const QString source = OpenDialog1.FileName;
     // Runs on while the window stays usable; a failure takes the road of
     // any handler's error, as it would have had it arisen here.
-    ConvertFile(OutputPath(source, AppDir, TargetFormat), source, TargetFormat, [this](const QString& failure) {
+    const QString destination = OutputPath(source, paths.AppDir, batch.TargetFormat);
+    ConvertFile(destination, source, batch.TargetFormat, [this](const QString& failure) {
         if (!failure.isEmpty()) applicationException(this, std::make_exception_ptr(ConversionFailure(failure)));
     });
 }

@@ -2,13 +2,12 @@
 // whether the page is shown or not: the transpose scroll bar, which applies
 // the key list to MainStream, and the Ogg quality text.
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "app/text/whole_number.h"
 
 void TForm1::developerTransposeMoved(QObject* /*Sender*/) {
     Label2->setText(QString::number(ScrollBar1->value()));
     // The key always comes from the key list; the bar's own position only shows.
-    SendKey(MainStream);
+    SendKey(preview.MainStream);
 }
 
 void TForm1::developerQualityEdited(QObject* /*Sender*/) {

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/temp_midi.h"
 #include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
@@ -39,35 +38,36 @@ void TForm1::developerOpenClicked(QObject* /*Sender*/) {
 }
 
 void TForm1::DeveloperOpen(const QString& file) {
-    DevOpenFile = file;
-    BASS_StreamFree(MainStream);
-    CopyToTempMidi(DevOpenFile);
-    MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(TempMidiFile).constData(), 0, 0, 0, 0);
-    if (!MainStream) {
+    developer.DevOpenFile = file;
+    BASS_StreamFree(preview.MainStream);
+    CopyToTempMidi(developer.DevOpenFile, paths.TempMidiFile);
+    preview.MainStream =
+        BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths.TempMidiFile).constData(), 0, 0, 0, 0);
+    if (!preview.MainStream) {
         btnOpen->setText(QStringLiteral("click here to open a file..."));
         lbTitle->clear();
         ShowError(QStringLiteral("Can\"t play the file"));
         return;
     }
-    btnOpen->setText(DevOpenFile);
-    lbTitle->setText(TrackText(BASS_ChannelGetTags(MainStream, BASS_TAG_MIDI_TRACK + 0)));
+    btnOpen->setText(developer.DevOpenFile);
+    lbTitle->setText(TrackText(BASS_ChannelGetTags(preview.MainStream, BASS_TAG_MIDI_TRACK + 0)));
     // At the song's own tempo: this bench plays without the tempo bar.
-    const float seconds = BASS_ChannelBytes2Seconds(MainStream, BASS_ChannelGetLength(MainStream));
+    const float seconds = BASS_ChannelBytes2Seconds(preview.MainStream, BASS_ChannelGetLength(preview.MainStream));
     ThinTrackBar1->setMaximum(int(std::nearbyint(seconds)));
-    BASS_ChannelSetSync(MainStream, BASS_SYNC_END, 0, PreviewEndSync, nullptr);
-    BASS_ChannelPlay(MainStream, false);
+    BASS_ChannelSetSync(preview.MainStream, BASS_SYNC_END, 0, PreviewEndSync, this);
+    BASS_ChannelPlay(preview.MainStream, false);
 }
 
 void TForm1::developerPlayClicked(QObject* /*Sender*/) {
     // With no file chosen the path is empty, and loading it fails.
     LoadPreview(FileListBox1->SelectedPath());
-    BASS_ChannelPlay(MainStream, true);
+    BASS_ChannelPlay(preview.MainStream, true);
 }
 
-void TForm1::developerStopClicked(QObject* /*Sender*/) { BASS_ChannelStop(MainStream); }
+void TForm1::developerStopClicked(QObject* /*Sender*/) { BASS_ChannelStop(preview.MainStream); }
 
 void TForm1::developerTempoClicked(QObject* /*Sender*/) {
-    const auto tempo = int32_t(BASS_MIDI_StreamGetEvent(MainStream, 0, MIDI_EVENT_TEMPO));
+    const auto tempo = int32_t(BASS_MIDI_StreamGetEvent(preview.MainStream, 0, MIDI_EVENT_TEMPO));
     if (tempo <= 0) return;
     Button6->setText(QString::number(qint64(std::nearbyint(60000000.0 / double(tempo)))));
 }
@@ -75,8 +75,8 @@ void TForm1::developerTempoClicked(QObject* /*Sender*/) {
 void TForm1::developerTempoMoved(QObject* /*Sender*/) {
     // Leaves the tempo bar, its label and the position bar as they are.
     previewTempoFactor_ = TempoFactorOf(ScrollBar2->value());
-    PreviewLengthText = FormatMs(ScaledPreviewLengthMs(previewTempoFactor_));
-    BASS_MIDI_StreamSetTempoFactor(MainStream, previewTempoFactor_);
+    preview.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview.PreviewLengthMs, previewTempoFactor_));
+    BASS_MIDI_StreamSetTempoFactor(preview.MainStream, previewTempoFactor_);
 }
 
 void TForm1::developerQuickConvertClicked(QObject* /*Sender*/) { PageControl1->setCurrentIndex(kQuickConvertPage); }

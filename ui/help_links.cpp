@@ -1,7 +1,5 @@
 // The main window's "Help" and "About" links.
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "ui/about_window.h"
 #include "ui/help/help_manager.h"
 
@@ -11,7 +9,7 @@ constexpr int PageContexts[] = {200, 210, 220, 230, 260};
 }  // namespace
 
 void TForm1::ShowHelpTopic() {
-    const QString file = AppDir + QStringLiteral("zidorazudozid.chm");
+    const QString file = paths.AppDir + QStringLiteral("zidorazudozid.chm");
     SetApplicationHelpFile(file);
     const int page = PageControl1->currentIndex();
     if (page < 0 || page >= static_cast<int>(std::size(PageContexts))) return;

@@ -16,8 +16,6 @@
 #include <cstring>
 
 #include "app/file_hand_over.h"
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "app/single_instance.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/test_songs.h"
@@ -91,10 +89,8 @@ protected:
         saved = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         CreateForm();
-        Form1 = form.get();
     }
     void TearDown() override {
-        Form1 = nullptr;
         MainWindowFixture::TearDown();
         if (saved.isNull())
             qunsetenv("XDG_RUNTIME_DIR");

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "app/widgets/panel.h"
 
 namespace apptest {
@@ -59,7 +58,7 @@ protected:
     void CreateForm() {
         form = std::make_unique<TForm1>(programFolder.path());
         QObject::connect(form.get(), &TForm1::Closed, [this] { closed = true; });
-        startAppDir = AppDir;
+        startAppDir = form->paths.AppDir;
     }
     void TearDown() override {
         if (form && !closed) form->close();
@@ -73,7 +72,7 @@ protected:
 
     MessageBoxCatcher catcher;
     QTemporaryDir programFolder;
-    QString startAppDir;  // AppDir as the creation handler set it
+    QString startAppDir;  // form->paths.AppDir as the creation handler set it
     std::unique_ptr<TForm1> form;
     bool closed = false;
 };

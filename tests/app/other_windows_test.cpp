@@ -13,7 +13,8 @@ namespace {
 using apptest::Caption;
 
 TEST(AppWindows, OverwritePromptIsASmallToolWindowWithFourButtonsOutOfTheTabOrder) {
-    TForm2 prompt;
+    QWidget mainWindow;
+    TForm2 prompt(mainWindow);
     EXPECT_EQ(prompt.objectName(), QStringLiteral("Form2"));
     EXPECT_EQ(prompt.windowTitle(), QStringLiteral("Tonvale Midi to Audio Converter"));
     EXPECT_EQ(prompt.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
@@ -35,8 +36,12 @@ TEST(AppWindows, OverwritePromptIsASmallToolWindowWithFourButtonsOutOfTheTabOrde
     EXPECT_LT(prompt.Label3->y(), prompt.BitBtn1->y());
 }
 
-TEST(AppWindows, ProgressWindowIsAFixedDialogAlwaysOnTop) {
-    TForm3 progress;
+// The progress window belongs to a main window, which makes it.
+class ProgressWindowLayout : public apptest::MainWindowFixture {};
+
+TEST_F(ProgressWindowLayout, ProgressWindowIsAFixedDialogAlwaysOnTop) {
+    CreateForm();
+    TForm3& progress = *form->Form3;
     EXPECT_EQ(progress.objectName(), QStringLiteral("Form3"));
     EXPECT_EQ(progress.windowTitle(), QStringLiteral("Tonvale Midi to Audio Converter"));
     EXPECT_TRUE(progress.windowFlags() & Qt::WindowStaysOnTopHint);

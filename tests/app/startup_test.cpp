@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/settings/settings_text.h"
@@ -45,10 +44,6 @@ protected:
 };
 
 TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
-    // Left-overs of an earlier run must not survive a start.
-    KnownFiles.Add(QStringLiteral("/old.mid"));
-    SettingsLines.Add(QStringLiteral("Old=1"));
-    ConvertQueue.Add(QStringLiteral("/old.mid"));
     ASSERT_FALSE(EngineRunning());
 
     CreateForm();
@@ -57,13 +52,13 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
     EXPECT_TRUE(EngineRunning());
     EXPECT_EQ(startAppDir, programFolder.path() + QLatin1Char('/'));
     // The working copy lives in a folder of this run's own, not beside the program.
-    EXPECT_TRUE(TempMidiFile.endsWith(QStringLiteral("/temp.mid")));
-    EXPECT_FALSE(TempMidiFile.startsWith(startAppDir));
-    const QFileInfo runFolder(QFileInfo(TempMidiFile).path());
+    EXPECT_TRUE(form->paths.TempMidiFile.endsWith(QStringLiteral("/temp.mid")));
+    EXPECT_FALSE(form->paths.TempMidiFile.startsWith(startAppDir));
+    const QFileInfo runFolder(QFileInfo(form->paths.TempMidiFile).path());
     EXPECT_TRUE(runFolder.isDir() && runFolder.isWritable());
-    EXPECT_TRUE(KnownFiles.IsEmpty());
-    EXPECT_TRUE(SettingsLines.IsEmpty());
-    EXPECT_TRUE(ConvertQueue.IsEmpty());
+    EXPECT_TRUE(form->sourceList.KnownFiles.IsEmpty());
+    EXPECT_TRUE(form->settings.SettingsLines.IsEmpty());
+    EXPECT_TRUE(form->batch.ConvertQueue.IsEmpty());
     EXPECT_EQ(form->tbrReverb->value(), 10);
     EXPECT_TRUE(form->acceptDrops());
     EXPECT_EQ(form->PageControl1->currentIndex(), 0);
@@ -72,8 +67,8 @@ TEST_F(StartupTest, StartsTheEngineAndBuildsTheSharedStateOnAFreshFolder) {
 
 TEST_F(StartupTest, TheWorkingFolderIsRemovedWithTheWindow) {
     CreateForm();
-    const QString runFolder = QFileInfo(TempMidiFile).path();
-    QFile copy(TempMidiFile);
+    const QString runFolder = QFileInfo(form->paths.TempMidiFile).path();
+    QFile copy(form->paths.TempMidiFile);
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.close();
     form->close();

@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
@@ -43,30 +41,31 @@ public:
 
 private:
     void Step() {
-        if (!Form2->isVisible()) {
+        if (!main_->Form2->isVisible()) {
             shown_ = false;
             return;
         }
-        if (!shown_) asked << Form2->Label2->text();
+        if (!shown_) asked << main_->Form2->Label2->text();
         shown_ = true;
         if (next_ >= actions.size()) {
             // A prompt the test did not expect: "asked" shows it; the batch goes on.
-            Press(Form2->BitBtn4);
+            Press(main_->Form2->BitBtn4);
             return;
         }
         const QString action = actions[next_++];
         if (action == "frame") {
-            Form2->close();
-            stayedOpen = stayedOpen && Form2->isVisible();
+            main_->Form2->close();
+            stayedOpen = stayedOpen && main_->Form2->isVisible();
         } else if (action == "Escape") {
-            QTest::keyClick(Form2, Qt::Key_Escape);
-            stayedOpen = stayedOpen && Form2->isVisible();
+            QTest::keyClick(main_->Form2.get(), Qt::Key_Escape);
+            stayedOpen = stayedOpen && main_->Form2->isVisible();
         } else if (action == "cancel") {
-            CancelRequested = 1;
+            main_->batch.CancelRequested = 1;
         } else if (action == "close main") {
             main_->close();
         } else {
-            for (QPushButton* b : {Form2->BitBtn1, Form2->BitBtn2, Form2->BitBtn3, Form2->BitBtn4})
+            const TForm2& prompt = *main_->Form2;
+            for (QPushButton* b : {prompt.BitBtn1, prompt.BitBtn2, prompt.BitBtn3, prompt.BitBtn4})
                 if (b->text() == action) Press(b);
         }
     }
@@ -86,13 +85,13 @@ class Batch : public apptest::ConversionFixture {
 protected:
     void SetUp() override {
         ConversionFixture::SetUp();
-        CancelRequested = 0;
-        ConvertQueue.Clear();
+        form->batch.CancelRequested = 0;
+        form->batch.ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
         // What the progress window shows while each file converts.
-        QObject::connect(Form3->ProgressBar1, &QProgressBar::valueChanged, [this] {
-            const QString shown = Form3->Label1->text().mid(int(qstrlen("Converting "))) + ' ' +
-                                  QFileInfo(Form3->Label2->text()).fileName();
+        QObject::connect(form->Form3->ProgressBar1, &QProgressBar::valueChanged, [this] {
+            const QString shown = form->Form3->Label1->text().mid(int(qstrlen("Converting "))) + ' ' +
+                                  QFileInfo(form->Form3->Label2->text()).fileName();
             if (converted.isEmpty() || converted.last() != shown) converted << shown;
             if (whileConverting) whileConverting(shown);
         });
@@ -170,7 +169,7 @@ TEST_P(WholeBatch, ConvertsAsAnsweredAndSaysSo) {
 
     EXPECT_EQ(answerer.asked, c.asked);
     EXPECT_EQ(converted, c.converted);
-    EXPECT_EQ(Form3->windowTitle(), QStringLiteral("Converting to Wav format"));
+    EXPECT_EQ(form->Form3->windowTitle(), QStringLiteral("Converting to Wav format"));
     for (const QString& w : c.written) EXPECT_NEAR(WavSeconds(Path(w)), 1.0, 0.1) << w.toStdString();
     for (const QString& e : c.existing) {
         if (std::find(c.written.begin(), c.written.end(), e) == c.written.end()) {
@@ -244,7 +243,7 @@ TEST_F(Batch, AFailedDestinationIsNotTheBatchsToDelete) {
 
     ConvertAndWait();
 
-    EXPECT_EQ(CreatedFiles.Strings(), QStringList({Path(QStringLiteral("a.wav"))}));
+    EXPECT_EQ(form->batch.CreatedFiles.Strings(), QStringList({Path(QStringLiteral("a.wav"))}));
 }
 
 // ---------------------------------------------------------------------------
@@ -259,11 +258,11 @@ class CancelBatch : public Batch, public ::testing::WithParamInterface<CancelCas
 
 TEST_P(CancelBatch, DuringTheSecondOfThreeFilesEndsTheBatch) {
     const CancelCase& c = GetParam();
-    Form3->CheckBox1->setChecked(c.deleteOnCancel);
+    form->Form3->CheckBox1->setChecked(c.deleteOnCancel);
     if (c.firstDestinationExisted) WriteFile(Path(QStringLiteral("a.wav")), kOld);
     AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 60), Source(QStringLiteral("c.mid"))});
-    whileConverting = [](const QString& shown) {
-        if (shown.startsWith(QLatin1String("2/3")) && Form3->isVisible()) Form3->BitBtn1->click();
+    whileConverting = [this](const QString& shown) {
+        if (shown.startsWith(QLatin1String("2/3")) && form->Form3->isVisible()) form->Form3->BitBtn1->click();
     };
 
     ConvertAndWait();
@@ -289,10 +288,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelBatch,
 TEST_F(Batch, CancelBeforeTheFirstTickStartsNothing) {
     AddChecked({Source(QStringLiteral("a.mid"))});
     QTest::mouseClick(form->BitBtn9, Qt::LeftButton);
-    ASSERT_TRUE(Form3->isVisible());
-    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(form->Form3->isVisible());
+    QTest::mouseClick(form->Form3->BitBtn1, Qt::LeftButton);
 
-    EXPECT_FALSE(Form3->Timer1->isActive());
+    EXPECT_FALSE(form->Form3->Timer1->isActive());
     EXPECT_TRUE(form->isEnabled());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("a.wav"))));
@@ -317,7 +316,7 @@ TEST_F(Batch, CancelBetweenTwoFilesIsNotLost) {
 
 TEST_F(Batch, ANewBatchIsNotEndedByTheLastOnesCancel) {
     AddChecked({Source(QStringLiteral("a.mid"))});
-    CancelRequested = 1;
+    form->batch.CancelRequested = 1;
     ConvertAndWait();
     EXPECT_NEAR(WavSeconds(Path(QStringLiteral("a.wav"))), 1.0, 0.1);
 }
@@ -326,7 +325,7 @@ TEST_F(Batch, ClosingTheMainWindowCancelsAndClosesOnceTheConversionHasWoundDown)
     AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 60), Source(QStringLiteral("c.mid"))});
     bool closedWhileConverting = false;
     whileConverting = [&](const QString& shown) {
-        if (!shown.startsWith(QLatin1String("2/3")) || !Form3->isVisible()) return;
+        if (!shown.startsWith(QLatin1String("2/3")) || !form->Form3->isVisible()) return;
         form->close();
         closedWhileConverting = closed;
     };
@@ -365,9 +364,9 @@ TEST_F(Batch, OtherFolderThatDoesNotExistStartsNothing) {
         SCOPED_TRACE(folderText.toStdString());
         catcher.boxes.clear();
         form->Edit1->setText(folderText);
-        ConvertQueue.Clear();
-        ConvertQueue.Add(QStringLiteral("/queued/before.mid"));
-        TargetFormat = QStringLiteral("Ogg");
+        form->batch.ConvertQueue.Clear();
+        form->batch.ConvertQueue.Add(QStringLiteral("/queued/before.mid"));
+        form->batch.TargetFormat = QStringLiteral("Ogg");
 
         QTest::mouseClick(form->BitBtn9, Qt::LeftButton);
 
@@ -376,10 +375,10 @@ TEST_F(Batch, OtherFolderThatDoesNotExistStartsNothing) {
         EXPECT_EQ(catcher.boxes[0].title, QStringLiteral("Warning!"));
         EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::NoIcon);
         EXPECT_EQ(catcher.boxes[0].owner, form.get());
-        EXPECT_FALSE(Form3->isVisible());
+        EXPECT_FALSE(form->Form3->isVisible());
         EXPECT_TRUE(form->isEnabled());
-        EXPECT_EQ(ConvertQueue.Strings(), QStringList({"/queued/before.mid"}));
-        EXPECT_EQ(TargetFormat, QStringLiteral("Ogg"));
+        EXPECT_EQ(form->batch.ConvertQueue.Strings(), QStringList({"/queued/before.mid"}));
+        EXPECT_EQ(form->batch.TargetFormat, QStringLiteral("Ogg"));
     }
 }
 
@@ -394,7 +393,7 @@ TEST_F(Batch, OtherFolderReceivesTheOutputsAlsoWhenItEndsInASeparator) {
         form->Edit1->setText(folderText);
         ConvertAndWait();
         EXPECT_NEAR(WavSeconds(Path(QStringLiteral("out/song.wav"))), 1.0, 0.1);
-        EXPECT_EQ(CreatedFiles.Strings(), QStringList({Path(QStringLiteral("out/song.wav"))}));
+        EXPECT_EQ(form->batch.CreatedFiles.Strings(), QStringList({Path(QStringLiteral("out/song.wav"))}));
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("in/song.wav"))));
     }
 }

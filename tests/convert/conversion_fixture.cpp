@@ -24,26 +24,12 @@ void Pick(QComboBox* list, const QString& item) {
 void ConversionFixture::SetUp() {
     ASSERT_TRUE(folder.isValid());
     CreateForm();
-    progress = std::make_unique<TForm3>();
-    prompt = std::make_unique<TForm2>();
-    Form1 = form.get();
-    Form2 = prompt.get();
-    Form3 = progress.get();
-    AppDir = folder.path() + QLatin1Char('/');
-    TempMidiFile = AppDir + QStringLiteral("temp.mid");
-    const QString font = AppDir + QStringLiteral("sine.sf2");
+    form->paths.AppDir = folder.path() + QLatin1Char('/');
+    form->paths.TempMidiFile = form->paths.AppDir + QStringLiteral("temp.mid");
+    const QString font = form->paths.AppDir + QStringLiteral("sine.sf2");
     ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(font.toStdString()));
     form->LoadSoundFont(font);
-    ASSERT_NE(CurrentFont, 0u);
-}
-
-void ConversionFixture::TearDown() {
-    Form3 = nullptr;
-    Form2 = nullptr;
-    Form1 = nullptr;
-    progress.reset();
-    prompt.reset();
-    MainWindowFixture::TearDown();
+    ASSERT_NE(form->soundfont.CurrentFont, 0u);
 }
 
 QString ConversionFixture::WriteSong(testsupport::MidiFile midi, const QString& name) {
@@ -53,7 +39,7 @@ QString ConversionFixture::WriteSong(testsupport::MidiFile midi, const QString& 
 }
 
 void ConversionFixture::Convert(const QString& format, const QString& output, const QString& source) {
-    TargetFormat = format;
+    form->batch.TargetFormat = format;
     bool finished = false;
     QString failure;
     form->ConvertFile(output, source, format, [&](const QString& reason) {
@@ -104,13 +90,13 @@ void ConversionFixture::SetOpus(const QString& bitrate, bool stereo) {
 
 void ConversionFixture::StartBatchWindow() {
     form->setEnabled(false);
-    Form3->show();
+    form->Form3->show();
     // The test itself plays the batch loop.
-    Form3->Timer1->stop();
+    form->Form3->Timer1->stop();
 }
 
 void ConversionFixture::CancelAtOnce() {
-    QTimer::singleShot(0, Form3->BitBtn1, [] { Form3->BitBtn1->click(); });
+    QTimer::singleShot(0, form->Form3->BitBtn1, [this] { form->Form3->BitBtn1->click(); });
 }
 
 void ConversionFixture::WaitForTheBatchToEnd() {
@@ -125,10 +111,10 @@ void ConversionFixture::WaitForTheBatchToEnd() {
     };
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((Form3->isVisible() || Form3->Timer1->isActive() || Form3->BatchRunning() || form->Converting() ||
-              boxOpen()) &&
+    } while ((form->Form3->isVisible() || form->Form3->Timer1->isActive() || form->Form3->BatchRunning() ||
+              form->Converting() || boxOpen()) &&
              clock.elapsed() < 60000);
-    ASSERT_FALSE(Form3->isVisible()) << "the batch did not end";
+    ASSERT_FALSE(form->Form3->isVisible()) << "the batch did not end";
 }
 
 QStringList ConversionFixture::FolderEntries() const {

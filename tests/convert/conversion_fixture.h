@@ -6,8 +6,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
@@ -18,9 +16,8 @@ namespace apptest {
 class ConversionFixture : public MainWindowFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    QString Path(const QString& name) const { return AppDir + name; }
+    QString Path(const QString& name) const { return form->paths.AppDir + name; }
     QString WriteSong(testsupport::MidiFile song, const QString& name = QStringLiteral("song.mid"));
     // Converts `source` into `output` in `format` as a batch does, with the
     // page's current settings, and waits for the end; a failure is raised
@@ -50,8 +47,6 @@ protected:
     QStringList FolderEntries() const;
 
     QTemporaryDir folder;
-    std::unique_ptr<TForm3> progress;
-    std::unique_ptr<TForm2> prompt;
 };
 
 }  // namespace apptest

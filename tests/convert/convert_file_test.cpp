@@ -95,7 +95,7 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
     if (format == "Opus") SetOpus(QStringLiteral("96 Kbps"), c.stereo);
     const QString source = WriteSong(testsupport::ThreeTempoSong());
     const QString output = Path(QStringLiteral("song out.") + format.toLower());
-    ProgressRecorder progressBar(Form3->ProgressBar1);
+    ProgressRecorder progressBar(form->Form3->ProgressBar1);
 
     ASSERT_NO_THROW(Convert(format, output, source));
 
@@ -120,7 +120,7 @@ TEST_P(ConvertEachFormat, WritesTheWholeSongInTheChosenFormat) {
     EXPECT_EQ(progressBar.values.back(), 100);
     // Only the song, the font, the working copy and the output: no temporary file left.
     EXPECT_EQ(FolderEntries(), QStringList({"sine.sf2", "song out." + format.toLower(), "song.mid", "temp.mid"}));
-    EXPECT_EQ(ReadAll(TempMidiFile), ReadAll(source));
+    EXPECT_EQ(ReadAll(form->paths.TempMidiFile), ReadAll(source));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +170,7 @@ TEST_P(ConvertAtTempo, ScalesTheLengthOfASongWithManyTempoChanges) {
     SetTempoPercent(c.percent);
     const QString source = WriteSong(testsupport::ManyTempoSong());
     const QString output = Path(QStringLiteral("tempo.wav"));
-    ProgressRecorder progressBar(Form3->ProgressBar1);
+    ProgressRecorder progressBar(form->Form3->ProgressBar1);
 
     Convert(QStringLiteral("Wav"), output, source);
 
@@ -262,15 +262,15 @@ class CancelConversion : public ConversionFixture, public ::testing::WithParamIn
 TEST_P(CancelConversion, StopsAfterOneBlockAndKeepsAShorterFile) {
     const QString format = QString::fromLatin1(GetParam());
     const QString output = Path(QStringLiteral("cancelled.") + format.toLower());
-    Form3->CheckBox1->setChecked(false);
+    form->Form3->CheckBox1->setChecked(false);
     StartBatchWindow();
     CancelAtOnce();
 
     ASSERT_NO_THROW(Convert(format, output, WriteSong(testsupport::SteadySong(60))));
 
-    EXPECT_EQ(CancelRequested, 1);
+    EXPECT_EQ(form->batch.CancelRequested, 1);
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(form->Form3->isVisible());
     const auto probed = testsupport::ProbeAudioFile(output.toStdString());
     ASSERT_TRUE(probed) << "the part converted before Cancel is kept";
     EXPECT_EQ(probed->errors, "");
@@ -290,11 +290,12 @@ TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
     WriteAll(earlier, "an output completed earlier in the batch");
     WriteAll(overwritten, "a file the user agreed to overwrite");
     WriteAll(skipped, "a destination the batch skipped");
-    CreatedFiles.Clear();
-    CreatedFiles.Add(earlier);
-    CreatedFiles.Add(overwritten);
-    CreatedFiles.Add(Path(QStringLiteral("never written.wav")));  // a failed delete does not stop the others
-    ASSERT_TRUE(Form3->CheckBox1->isChecked());
+    form->batch.CreatedFiles.Clear();
+    form->batch.CreatedFiles.Add(earlier);
+    form->batch.CreatedFiles.Add(overwritten);
+    // A failed delete does not stop the others.
+    form->batch.CreatedFiles.Add(Path(QStringLiteral("never written.wav")));
+    ASSERT_TRUE(form->Form3->CheckBox1->isChecked());
     StartBatchWindow();
     CancelAtOnce();
 
@@ -333,7 +334,7 @@ TEST_P(ConversionFailures, LeaveNoFileAndSayWhy) {
     QString source = Path(QStringLiteral("song.mid"));
     if (c.source == Source::Song || c.source == Source::NoFont)
         WriteSong(testsupport::ThreeTempoSong());
-    if (c.source == Source::NoFont) BASS_MIDI_FontFree(CurrentFont);
+    if (c.source == Source::NoFont) BASS_MIDI_FontFree(form->soundfont.CurrentFont);
     if (c.source == Source::NotMidi) WriteAll(source, "RIFF....WAVEfmt this is no MIDI file");
     if (c.throughMixer) {
         SetWav(QStringLiteral("22050 Hz"), false);
@@ -376,7 +377,7 @@ TEST_P(ConversionFailures, LeaveNoFileAndSayWhy) {
     expected.sort();
     EXPECT_EQ(FolderEntries(), expected) << "no output and no temporary file left";
     // Nothing stays open.
-    EXPECT_EQ(BASS_ChannelGetLength(MainStream), ~uint64_t(0));
+    EXPECT_EQ(BASS_ChannelGetLength(form->preview.MainStream), ~uint64_t(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -431,9 +432,9 @@ TEST_F(ConversionFixture, FileNamesWithShellCharactersAreWrittenAsTheyAre) {
 
 TEST_F(ConversionFixture, FreesThePreviewStreamFirst) {
     const QString source = WriteSong(testsupport::SteadySong(4));
-    MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(source).constData(), 0, 0, 0, 0);
-    ASSERT_NE(MainStream.load(), 0u);
-    const uint32_t preview = MainStream;
+    form->preview.MainStream = BASS_MIDI_StreamCreateFile(false, QFile::encodeName(source).constData(), 0, 0, 0, 0);
+    ASSERT_NE(form->preview.MainStream.load(), 0u);
+    const uint32_t preview = form->preview.MainStream;
     ASSERT_TRUE(BASS_ChannelPlay(preview, false));
 
     Convert(QStringLiteral("Wav"), Path(QStringLiteral("out.wav")), source);
@@ -444,7 +445,7 @@ TEST_F(ConversionFixture, FreesThePreviewStreamFirst) {
 
 TEST_F(ConversionFixture, AnUnknownFormatWritesNothing) {
     const QString source = WriteSong(testsupport::ThreeTempoSong());
-    ProgressRecorder progressBar(Form3->ProgressBar1);
+    ProgressRecorder progressBar(form->Form3->ProgressBar1);
     EXPECT_NO_THROW(Convert(QStringLiteral("Aiff"), Path(QStringLiteral("out.aiff")), source));
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.aiff"))));
     ASSERT_FALSE(progressBar.values.empty());
@@ -456,16 +457,16 @@ TEST_F(ConversionFixture, WorkingCopyHoldsExactlyTheLastSource) {
     const QString shorter = Path(QStringLiteral("shorter.mid"));
     WriteAll(longer, QByteArray(5000, 'x'));
     WriteAll(shorter, QByteArray("MThd\0\0\0\6", 8));
-    CopyToTempMidi(longer);
-    CopyToTempMidi(shorter);
-    EXPECT_EQ(ReadAll(TempMidiFile), ReadAll(shorter));
+    CopyToTempMidi(longer, form->paths.TempMidiFile);
+    CopyToTempMidi(shorter, form->paths.TempMidiFile);
+    EXPECT_EQ(ReadAll(form->paths.TempMidiFile), ReadAll(shorter));
     // The working copy itself as the source.
-    CopyToTempMidi(TempMidiFile);
-    EXPECT_EQ(ReadAll(TempMidiFile), ReadAll(shorter));
+    CopyToTempMidi(form->paths.TempMidiFile, form->paths.TempMidiFile);
+    EXPECT_EQ(ReadAll(form->paths.TempMidiFile), ReadAll(shorter));
 
-    EXPECT_THROW(CopyToTempMidi(Path(QStringLiteral("missing.mid"))), ConversionFailure);
-    TempMidiFile = Path(QStringLiteral("no folder/temp.mid"));
-    EXPECT_THROW(CopyToTempMidi(shorter), ConversionFailure);
+    EXPECT_THROW(CopyToTempMidi(Path(QStringLiteral("missing.mid")), form->paths.TempMidiFile), ConversionFailure);
+    form->paths.TempMidiFile = Path(QStringLiteral("no folder/temp.mid"));
+    EXPECT_THROW(CopyToTempMidi(shorter, form->paths.TempMidiFile), ConversionFailure);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "tests/app/file_dialog_answer.h"
@@ -24,11 +22,6 @@ class Destination : public apptest::MainWindowFixture {
 protected:
     void SetUp() override {
         CreateForm();
-        Form1 = form.get();
-    }
-    void TearDown() override {
-        Form1 = nullptr;
-        MainWindowFixture::TearDown();
     }
 };
 
@@ -50,7 +43,7 @@ TEST_F(Destination, NamesTheOutputFromTheSourcesFileName) {
              OutputCase{"Mp3", "/out", "/music/my.dir/song", "/out/song.mp3"},
          }) {
         SCOPED_TRACE(c.source);
-        TargetFormat = QString::fromLatin1(c.format);
+        form->batch.TargetFormat = QString::fromLatin1(c.format);
         (c.folder ? form->RadioButton2 : form->RadioButton1)->setChecked(true);
         form->Edit1->setText(c.folder ? QString::fromLatin1(c.folder) : QStringLiteral("/ignored"));
         EXPECT_EQ(form->MakeOutputPath(QString::fromLatin1(c.source)), QString::fromLatin1(c.output));
@@ -120,15 +113,9 @@ class OverwritePrompt : public Destination {
 protected:
     void SetUp() override {
         Destination::SetUp();
-        prompt = std::make_unique<TForm2>();
-        Form2 = prompt.get();
+        prompt = form->Form2.get();
     }
-    void TearDown() override {
-        Form2 = nullptr;
-        prompt.reset();
-        Destination::TearDown();
-    }
-    std::unique_ptr<TForm2> prompt;
+    TForm2* prompt = nullptr;
 };
 
 TEST_F(OverwritePrompt, EachButtonAnswersWithItsNumber) {
@@ -139,10 +126,10 @@ TEST_F(OverwritePrompt, EachButtonAnswersWithItsNumber) {
         SCOPED_TRACE(button);
         QRect placed;
         bool refusedToClose = false;
-        QTimer::singleShot(0, prompt.get(), [&, button = button] {
+        QTimer::singleShot(0, prompt, [&, button = button] {
             placed = prompt->frameGeometry();
             prompt->close();
-            QTest::keyClick(prompt.get(), Qt::Key_Escape);
+            QTest::keyClick(prompt, Qt::Key_Escape);
             refusedToClose = prompt->isVisible();
             QTest::mouseClick(prompt->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
         });

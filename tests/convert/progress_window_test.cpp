@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -19,16 +17,8 @@ class ProgressWindow : public apptest::MainWindowFixture {
 protected:
     void SetUp() override {
         CreateForm();
-        progress = std::make_unique<TForm3>();
-        Form1 = form.get();
-        Form3 = progress.get();
-        CancelRequested = 0;
-    }
-    void TearDown() override {
-        Form3 = nullptr;
-        Form1 = nullptr;
-        progress.reset();
-        MainWindowFixture::TearDown();
+        progress = form->Form3.get();
+        form->batch.CancelRequested = 0;
     }
     // As a batch starts it: the main window disabled, the progress window shown.
     void StartBatch() {
@@ -37,7 +27,7 @@ protected:
         progress->Timer1->stop();  // the window alone, without the batch loop
     }
 
-    std::unique_ptr<TForm3> progress;
+    TForm3* progress = nullptr;
 };
 
 struct Placement {
@@ -74,13 +64,13 @@ TEST_F(ProgressWindow, OpensCentredOnTheMainWindowWithNothingShownYet) {
 TEST_F(ProgressWindow, CancelAndEscapeAskTheBatchToStop) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape);
-        CancelRequested = 0;
+        form->batch.CancelRequested = 0;
         StartBatch();
         if (escape)
-            QTest::keyClick(progress.get(), Qt::Key_Escape);
+            QTest::keyClick(progress, Qt::Key_Escape);
         else
             QTest::mouseClick(progress->BitBtn1, Qt::LeftButton);
-        EXPECT_EQ(CancelRequested, 1);
+        EXPECT_EQ(form->batch.CancelRequested, 1);
         EXPECT_TRUE(form->isEnabled());
         EXPECT_FALSE(progress->isVisible());
     }
@@ -91,7 +81,7 @@ TEST_F(ProgressWindow, ClosingAtTheEndOfABatchGivesTheMainWindowBack) {
     progress->close();
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(CancelRequested, 0) << "the batch closes its window without cancelling";
+    EXPECT_EQ(form->batch.CancelRequested, 0) << "the batch closes its window without cancelling";
 }
 
 TEST_F(ProgressWindow, DeletesEveryFileTheBatchWroteAndNothingElse) {
@@ -103,10 +93,10 @@ TEST_F(ProgressWindow, DeletesEveryFileTheBatchWroteAndNothingElse) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    CreatedFiles.Clear();
-    CreatedFiles.Add(written1);
-    CreatedFiles.Add(folder.filePath(QStringLiteral("already gone.wav")));
-    CreatedFiles.Add(written2);
+    form->batch.CreatedFiles.Clear();
+    form->batch.CreatedFiles.Add(written1);
+    form->batch.CreatedFiles.Add(folder.filePath(QStringLiteral("already gone.wav")));
+    form->batch.CreatedFiles.Add(written2);
 
     progress->DeleteCreatedFiles();
 

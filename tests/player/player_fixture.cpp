@@ -7,11 +7,6 @@
 namespace apptest {
 
 void PlayerFixture::SetUp() {
-    MainStream = 0;
-    PreviewFile.clear();
-    PreviewLengthMs = 0;
-    PreviewLengthText.clear();
-    DevOpenFile.clear();
     ConversionFixture::SetUp();
     form->show();
 }
@@ -43,9 +38,11 @@ void PlayerFixture::SetBarQuietly(int position) {
 }
 
 double PlayerFixture::StreamSeconds() const {
-    return BASS_ChannelBytes2Seconds(MainStream, BASS_ChannelGetPosition(MainStream));
+    return BASS_ChannelBytes2Seconds(form->preview.MainStream, BASS_ChannelGetPosition(form->preview.MainStream));
 }
 
-uint32_t PlayerFixture::StreamTempo() const { return BASS_MIDI_StreamGetEvent(MainStream, 0, MIDI_EVENT_TEMPO); }
+uint32_t PlayerFixture::StreamTempo() const {
+    return BASS_MIDI_StreamGetEvent(form->preview.MainStream, 0, MIDI_EVENT_TEMPO);
+}
 
 }  // namespace apptest

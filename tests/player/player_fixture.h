@@ -38,8 +38,8 @@ protected:
     // Moves the position bar as the program does (the tick), without positioning the stream.
     void SetBarQuietly(int position);
 
-    double StreamSeconds() const;  // MainStream's position in stream time
-    uint32_t StreamTempo() const;  // the tempo MainStream plays at
+    double StreamSeconds() const;  // form->preview.MainStream's position in stream time
+    uint32_t StreamTempo() const;  // the tempo form->preview.MainStream plays at
 
     // Serves window events until `done` holds; false when it did not within
     // `limitMs` (a guard against hanging, not a measure of speed).

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "player/preview_end_sync.h"
 #include "tests/player/player_fixture.h"
@@ -33,7 +32,7 @@ protected:
     }
     // The end of `stream` as the output thread reports it.
     void ReportEndFromOutputThread(uint32_t stream) {
-        std::thread([stream] { PreviewEndSync(0, stream, 0, nullptr); }).join();
+        std::thread([this, stream] { PreviewEndSync(0, stream, 0, form.get()); }).join();
         ServePosted();
     }
 };
@@ -50,8 +49,8 @@ TEST_F(PreviewPlayerTest, PlayDoesNothingWithoutASelectedRow) {
         ClickPlay();
         EXPECT_EQ(PlayCaption(), QStringLiteral("Play"));
         EXPECT_FALSE(form->Timer1->isActive());
-        EXPECT_TRUE(PreviewFile.isEmpty());
-        EXPECT_EQ(MainStream, 0u);
+        EXPECT_TRUE(form->preview.PreviewFile.isEmpty());
+        EXPECT_EQ(form->preview.MainStream, 0u);
     }
 }
 
@@ -61,8 +60,8 @@ TEST_F(PreviewPlayerTest, PlayStartsTheSongAndTheFirstTickComesAtOnce) {
     ClickPlay();
     EXPECT_EQ(PlayCaption(), QStringLiteral("Pause"));
     EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(PreviewFile, path);
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(form->preview.PreviewFile, path);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(form->ThinTrackBar1->maximum(), 3);
     EXPECT_EQ(form->btnOpen->text(), path);
 
@@ -77,7 +76,7 @@ TEST_F(PreviewPlayerTest, PlayStartsTheSongAndTheFirstTickComesAtOnce) {
 TEST_F(PreviewPlayerTest, PauseAndResumeKeepTheStreamAndResumeAtTheBar) {
     AddSelectedRow(Song(10));
     PlayToFirstTick();
-    const uint32_t stream = MainStream;
+    const uint32_t stream = form->preview.MainStream;
 
     ClickPlay();
     EXPECT_EQ(PlayCaption(), QStringLiteral("Play"));
@@ -87,7 +86,7 @@ TEST_F(PreviewPlayerTest, PauseAndResumeKeepTheStreamAndResumeAtTheBar) {
 
     SetBarQuietly(4);  // as four more ticks would have left it
     ClickPlay();
-    EXPECT_EQ(MainStream, stream) << "resuming must not reload";
+    EXPECT_EQ(form->preview.MainStream, stream) << "resuming must not reload";
     EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
     EXPECT_GE(StreamSeconds(), 4.0);
     EXPECT_LT(StreamSeconds(), 4.5);
@@ -98,14 +97,14 @@ TEST_F(PreviewPlayerTest, AnotherRowAfterAPauseLoadsAndStartsFromTheBeginning) {
     AddSelectedRow(Song(10, QStringLiteral("first.mid")));
     QTreeWidgetItem* second = AddRow(Song(6, QStringLiteral("second.mid")));
     PlayToFirstTick();
-    const uint32_t first = MainStream;
+    const uint32_t first = form->preview.MainStream;
     ClickPlay();
     SetBarQuietly(5);
 
     Select(second);
     ClickPlay();
-    EXPECT_NE(MainStream, first);
-    EXPECT_EQ(PreviewFile, second->text(2));
+    EXPECT_NE(form->preview.MainStream, first);
+    EXPECT_EQ(form->preview.PreviewFile, second->text(2));
     EXPECT_LT(StreamSeconds(), 0.5);
     EXPECT_EQ(form->ThinTrackBar1->maximum(), 6);
 }
@@ -136,23 +135,23 @@ TEST_F(PreviewPlayerTest, StopReturnsToTheStartAndKeepsTheFile) {
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(Bar(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Panel(i).isEmpty()) << i;
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_STOPPED);
-    EXPECT_EQ(BASS_ChannelGetPosition(MainStream), 0u);
-    EXPECT_EQ(PreviewFile, path);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelGetPosition(form->preview.MainStream), 0u);
+    EXPECT_EQ(form->preview.PreviewFile, path);
 }
 
 TEST_F(PreviewPlayerTest, TheBarMovedWhileStoppedIsWherePlayStartsWithoutReloading) {
     AddSelectedRow(Song(10));
     PlayToFirstTick();
     ClickStop();
-    const uint32_t stream = MainStream;
+    const uint32_t stream = form->preview.MainStream;
 
     form->ThinTrackBar1->setValue(5);  // the user's move positions the stream at once
     EXPECT_GE(StreamSeconds(), 5.0);
     EXPECT_EQ(Panel(0), QStringLiteral("00:05 / 00:10"));
     EXPECT_EQ(Panel(1), QStringLiteral("120 bpm"));
     ClickPlay();
-    EXPECT_EQ(MainStream, stream);
+    EXPECT_EQ(form->preview.MainStream, stream);
     EXPECT_GE(StreamSeconds(), 5.0);
     EXPECT_LT(StreamSeconds(), 5.5);
 }
@@ -160,14 +159,14 @@ TEST_F(PreviewPlayerTest, TheBarMovedWhileStoppedIsWherePlayStartsWithoutReloadi
 TEST_F(PreviewPlayerTest, TheEndOfTheSongStopsThePlayerAndTheNextPlayReloads) {
     AddSelectedRow(Song(1));
     ClickPlay();
-    const uint32_t ended = MainStream;
+    const uint32_t ended = form->preview.MainStream;
     ASSERT_TRUE(WaitUntil([&] { return PlayCaption() == QStringLiteral("Play"); }));
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(Bar(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Panel(i).isEmpty()) << i;
 
     ClickPlay();
-    EXPECT_NE(MainStream, ended);
+    EXPECT_NE(form->preview.MainStream, ended);
     EXPECT_LT(StreamSeconds(), 0.5);
 }
 
@@ -177,16 +176,16 @@ TEST_F(PreviewPlayerTest, AnEndThatArrivesLateConcernsOnlyTheStreamThatEnded) {
 
     // The user double-clicks another row before the end of the first is handled.
     ClickPlay();
-    const uint32_t firstStream = MainStream;
+    const uint32_t firstStream = form->preview.MainStream;
     DoubleClick(second);
-    ASSERT_EQ(PreviewFile, second->text(2));
+    ASSERT_EQ(form->preview.PreviewFile, second->text(2));
     ReportEndFromOutputThread(firstStream);
     EXPECT_EQ(PlayCaption(), QStringLiteral("Pause"));
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_PLAYING);
 
     // A conversion took MainStream: the player's stream is gone, and the end
     // of the freed handle must not reach the engine or the player.
-    const uint32_t secondStream = MainStream;
+    const uint32_t secondStream = form->preview.MainStream;
     Convert(QStringLiteral("Wav"), Path(QStringLiteral("out.wav")), first->text(2));
     ReportEndFromOutputThread(secondStream);
     EXPECT_EQ(PlayCaption(), QStringLiteral("Pause"));
@@ -195,11 +194,11 @@ TEST_F(PreviewPlayerTest, AnEndThatArrivesLateConcernsOnlyTheStreamThatEnded) {
 TEST_F(PreviewPlayerTest, AnEndAfterThePlayerWasStoppedChangesNothing) {
     AddSelectedRow(Song(4));
     PlayToFirstTick();
-    const uint32_t stream = MainStream;
+    const uint32_t stream = form->preview.MainStream;
     ClickStop();
     // The user plays again from the start: this is a new load.
     ClickPlay();
-    const uint32_t replayed = MainStream;
+    const uint32_t replayed = form->preview.MainStream;
     ReportEndFromOutputThread(stream);
     EXPECT_EQ(PlayCaption(), QStringLiteral("Pause"));
     EXPECT_EQ(BASS_ChannelIsActive(replayed), BASS_ACTIVE_PLAYING);
@@ -208,7 +207,7 @@ TEST_F(PreviewPlayerTest, AnEndAfterThePlayerWasStoppedChangesNothing) {
 TEST_F(PreviewPlayerTest, PausingAtTheEndStillStopsThePlayer) {
     AddSelectedRow(Song(1));
     PlayToFirstTick();
-    const uint32_t stream = MainStream;
+    const uint32_t stream = form->preview.MainStream;
     // Without serving window events, so that the end stays posted.
     for (int i = 0; i < 1000 && BASS_ChannelIsActive(stream) != BASS_ACTIVE_STOPPED; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -228,11 +227,11 @@ TEST_F(PreviewPlayerTest, DoubleClickPlaysThatRowFromItsStartWhileAnotherPlays) 
     SetBarQuietly(5);
 
     DoubleClick(second);
-    EXPECT_EQ(PreviewFile, second->text(2));
+    EXPECT_EQ(form->preview.PreviewFile, second->text(2));
     EXPECT_EQ(PlayCaption(), QStringLiteral("Pause"));
     EXPECT_LT(StreamSeconds(), 0.5);
     EXPECT_EQ(form->ThinTrackBar1->maximum(), 8);
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_PLAYING);
 }
 
 TEST_F(PreviewPlayerTest, ASongShorterThanASecondKeepsTheBarAtZero) {
@@ -271,7 +270,7 @@ TEST_F(PreviewPlayerTest, AFileTheEngineCannotOpenPlaysSilentlyWithNoTempoUntilS
     }
     AddSelectedRow(path);
     PlayToFirstTick();
-    EXPECT_EQ(MainStream, 0u);
+    EXPECT_EQ(form->preview.MainStream, 0u);
     EXPECT_EQ(Panel(1), QStringLiteral("0 bpm"));
     EXPECT_TRUE(catcher.boxes.empty());
 
@@ -286,14 +285,14 @@ TEST_F(PreviewPlayerTest, ASourceThatCannotBeReadLeavesThePlayerStoppedAndIsTrie
     ClickPlay();
     EXPECT_EQ(PlayCaption(), QStringLiteral("Play"));
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_EQ(PreviewFile, missing);
+    EXPECT_EQ(form->preview.PreviewFile, missing);
     EXPECT_TRUE(catcher.boxes.empty());
 
     // Once it is there, the next Play loads it.
     WriteSong(SteadySong(2), QStringLiteral("gone.mid"));
     ClickPlay();
     EXPECT_EQ(PlayCaption(), QStringLiteral("Pause"));
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_PLAYING);
 }
 
 TEST_F(PreviewPlayerTest, AMoveOfTheBarWhilePlayingJumpsThereAtTheTempoInForceThere) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/widgets/link_label.h"
-#include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/test_songs.h"
@@ -19,11 +18,11 @@ protected:
     std::vector<uint32_t> KeysSent() const {
         std::vector<uint32_t> keys;
         for (uint32_t channel = 0; channel < 16; ++channel)
-            keys.push_back(BASS_MIDI_StreamGetEvent(MainStream, channel, MIDI_EVENT_TRANSPOSE));
+            keys.push_back(BASS_MIDI_StreamGetEvent(form->preview.MainStream, channel, MIDI_EVENT_TRANSPOSE));
         return keys;
     }
     static std::vector<uint32_t> All(uint32_t key) { return std::vector<uint32_t>(16, key); }
-    float Volume() const { return BASS_MIDI_FontGetVolume(CurrentFont); }
+    float Volume() const { return BASS_MIDI_FontGetVolume(form->soundfont.CurrentFont); }
 };
 
 TEST_F(TempoKeyVolumeTest, TheTempoBarScalesLabelFactorBarAndTotal) {
@@ -50,7 +49,7 @@ TEST_F(TempoKeyVolumeTest, TheTempoBarScalesLabelFactorBarAndTotal) {
         EXPECT_EQ(form->Label1->text(), QString::fromLatin1(c.label));
         EXPECT_EQ(form->PreviewTempoFactor(), c.factor);
         EXPECT_EQ(form->ThinTrackBar1->maximum(), c.barMaximum);
-        EXPECT_EQ(PreviewLengthText, QString::fromLatin1(c.total));
+        EXPECT_EQ(form->preview.PreviewLengthText, QString::fromLatin1(c.total));
         EXPECT_TRUE(Panel(0).endsWith(QStringLiteral(" / ") + QString::fromLatin1(c.total))) << Panel(0).toStdString();
         EXPECT_EQ(Panel(1), QString::fromLatin1(c.bpm));
     }
@@ -62,10 +61,10 @@ TEST_F(TempoKeyVolumeTest, ATempoChangeWhilePlayingKeepsTheBarAtTheSamePlaceOfTh
     ASSERT_TRUE(WaitUntil([&] { return form->Timer1->interval() == 1000; }));
     form->Timer1->stop();
     form->ThinTrackBar1->setValue(40);  // the user moves to second 40
-    const uint32_t stream = MainStream;
+    const uint32_t stream = form->preview.MainStream;
 
     form->ThinTrackBar2->setValue(200);
-    EXPECT_EQ(MainStream, stream);
+    EXPECT_EQ(form->preview.MainStream, stream);
     EXPECT_EQ(Bar(), 20);
     EXPECT_EQ(form->ThinTrackBar1->maximum(), 50);
     EXPECT_EQ(Panel(0), QStringLiteral("00:20 / 00:50"));
@@ -109,7 +108,7 @@ TEST_F(TempoKeyVolumeTest, TheTempoLabelResetsTheBarOnlyWhenItIsNotAtHundred) {
     EXPECT_EQ(StreamTempo(), 500000u);
 
     // At 100 % a click changes nothing, not even a tempo sent meanwhile.
-    BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, 400000);
+    BASS_MIDI_StreamEvent(form->preview.MainStream, 0, MIDI_EVENT_TEMPO, 400000);
     QTest::mouseClick(form->Label1, Qt::LeftButton);
     EXPECT_EQ(StreamTempo(), 400000u);
 }
@@ -150,7 +149,7 @@ TEST_F(TempoKeyVolumeTest, ClosingTheKeyListAndTheKeyLabelSendTheKeyAgain) {
 
     // Already at "Original Key": sent again all the same.
     for (uint32_t channel = 0; channel < 16; ++channel)
-        BASS_MIDI_StreamEvent(MainStream, channel, MIDI_EVENT_TRANSPOSE, 90);
+        BASS_MIDI_StreamEvent(form->preview.MainStream, channel, MIDI_EVENT_TRANSPOSE, 90);
     QTest::mouseClick(form->Label9, Qt::LeftButton);
     EXPECT_EQ(KeysSent(), All(100));
 }

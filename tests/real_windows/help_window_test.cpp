@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "tests/ui/help/help_topics.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
@@ -43,7 +42,7 @@ TEST(HelpWindowOnScreen, HelpOnEachPageShowsThatPagesTopic) {
         }
     }
 
-    HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
     const QString last = QStringLiteral("Quick Convert - Tonvale Midi to Audio Converter Help");
     EXPECT_TRUE(ServeEventsUntil([&] { return x.FindWindows(last).empty(); }));
     main->close();

@@ -7,9 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/forms.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "convert/progress_window.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
@@ -22,16 +20,14 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     // Its settings file, written at the close, stays out of the tests' folder.
     QTemporaryDir programFolder;
     auto main = std::make_unique<TForm1>(programFolder.path());
-    auto progress = std::make_unique<TForm3>();
-    Form1 = main.get();
-    Form3 = progress.get();
+    TForm3* progress = main->Form3.get();
     const QString title = QStringLiteral("Converting, closed by its frame");
     progress->setWindowTitle(title);
     main->show();
     main->setEnabled(false);
     progress->show();
     progress->Timer1->stop();  // no batch loop: only the window is under test
-    CancelRequested = 0;
+    main->batch.CancelRequested = 0;
 
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());
     ASSERT_TRUE(x.Open());
@@ -44,12 +40,9 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     x.RequestClose(window);
 
     EXPECT_TRUE(ServeEventsUntil([&] { return !progress->isVisible(); }));
-    EXPECT_EQ(CancelRequested, 1);
+    EXPECT_EQ(main->batch.CancelRequested, 1);
     EXPECT_TRUE(main->isEnabled());
 
-    Form3 = nullptr;
-    Form1 = nullptr;
-    progress.reset();
     main->close();
 }
 

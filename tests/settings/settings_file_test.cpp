@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QTemporaryDir>
 
-#include "app/shared_state.h"
 #include "app/text/whole_number.h"
 #include "app/writable_folder.h"
 #include "engine/audio_engine.h"
@@ -35,7 +34,7 @@ protected:
         QFile::remove(UserSettingsFile());
     }
 
-    QString FilePath() const { return AppDir + QStringLiteral("settings.dat"); }
+    QString FilePath() const { return form->paths.AppDir + QStringLiteral("settings.dat"); }
     void Write(const QStringList& lines) const { ASSERT_TRUE(apptest::WriteSettingsFile(FilePath(), lines)); }
 
     // Closes the window (which saves) and opens a new one on the same
@@ -85,8 +84,8 @@ TEST_F(SettingsFile, AFirstRunClosedWithoutChangesWritesThe35DefaultLinesSortedS
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes, apptest::SettingsFileBytes(DefaultSettingsLines()));
     EXPECT_FALSE(bytes.contains("ComboBox")) << "the text is scrambled";
-    EXPECT_EQ(SettingsLines.Strings(), DefaultSettingsLines());
-    EXPECT_EQ(QDir(AppDir).entryList(QDir::Files), QStringList{QStringLiteral("settings.dat")})
+    EXPECT_EQ(form->settings.SettingsLines.Strings(), DefaultSettingsLines());
+    EXPECT_EQ(QDir(form->paths.AppDir).entryList(QDir::Files), QStringList{QStringLiteral("settings.dat")})
         << "no temporary file is left";
 }
 
@@ -274,7 +273,7 @@ TEST_F(SettingsFile, NamesMatchWithoutLetterCaseAndAnEditBoxWithoutALineIsEmptie
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeOpenedSetsNoControl) {
-    ASSERT_TRUE(QDir(AppDir).mkdir(QStringLiteral("settings.dat")));
+    ASSERT_TRUE(QDir(form->paths.AppDir).mkdir(QStringLiteral("settings.dat")));
     form->Edit3->setText(QStringLiteral("kept"));
     EXPECT_ANY_THROW(form->LoadSettings());
     EXPECT_EQ(form->Edit3->text(), QStringLiteral("kept"));
@@ -305,7 +304,7 @@ TEST_F(SettingsFile, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheUsers
     // Without the user's file, the program folder's one is read.
     EXPECT_EQ(SettingsFileToRead(UnwritableFolder), UnwritableFolder + QStringLiteral("settings.dat"));
 
-    AppDir = UnwritableFolder;
+    form->paths.AppDir = UnwritableFolder;
     form->Edit3->setText(QStringLiteral("saved by the user"));
     form->CheckBox4->setChecked(true);
     form->SaveSettings();

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/shared_state.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/audio_analysis.h"
@@ -29,7 +28,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         CreateForm();
         // The program folder of these tests: gm.snd and the user's fonts.
-        AppDir = folder.path() + QLatin1Char('/');
+        form->paths.AppDir = folder.path() + QLatin1Char('/');
         builtIn = WriteFont("gm.snd", 440);
         user = WriteFont("user.sf2", 880);
     }
@@ -37,7 +36,7 @@ protected:
     QString WriteFont(const QString& name, double frequency) {
         testsupport::SineSample sine;
         sine.frequency = frequency;
-        const QString path = AppDir + name;
+        const QString path = form->paths.AppDir + name;
         EXPECT_TRUE(testsupport::Sf2Builder::Standard(sine).WriteSf2(path.toStdString()));
         return path;
     }
@@ -67,7 +66,7 @@ protected:
 
 TEST_F(SoundFontChoice, StartsWithTheBuiltInSoundWhenTheUsersFileIsGone) {
     form->RadioButton8->setChecked(true);  // as the settings file may leave it
-    form->Edit2->setText(AppDir + QStringLiteral("deleted.sf2"));
+    form->Edit2->setText(form->paths.AppDir + QStringLiteral("deleted.sf2"));
     QString path;
     form->GetSoundFontPath(path);
     EXPECT_EQ(path, builtIn);
@@ -76,10 +75,10 @@ TEST_F(SoundFontChoice, StartsWithTheBuiltInSoundWhenTheUsersFileIsGone) {
     EXPECT_TRUE(PathBoxDisabled());
 
     form->LoadSoundFont(path);
-    EXPECT_NE(CurrentFont, 0u);
+    EXPECT_NE(form->soundfont.CurrentFont, 0u);
     BASS_MIDI_FONT fontSet{};
     ASSERT_EQ(BASS_MIDI_StreamGetFonts(0, &fontSet, 1), 1u);
-    EXPECT_EQ(fontSet.font, CurrentFont);
+    EXPECT_EQ(fontSet.font, form->soundfont.CurrentFont);
     EXPECT_NEAR(PitchOfDefaultFont(), 440, 5);
 }
 
@@ -91,12 +90,12 @@ TEST_F(SoundFontChoice, UsersFileThatExistsIsTheOneLoadedAtStart) {
     EXPECT_EQ(path, user);
     EXPECT_TRUE(PathBoxEnabled());
     form->LoadSoundFont(path);
-    EXPECT_EQ(FontFile, user);
+    EXPECT_EQ(form->soundfont.FontFile, user);
     EXPECT_NEAR(PitchOfDefaultFont(), 880, 9);
 }
 
 TEST_F(SoundFontChoice, AUsersFileRejectedAtStartLeavesTheBuiltInSoundLoaded) {
-    const QString broken = AppDir + QStringLiteral("broken.sf2");
+    const QString broken = form->paths.AppDir + QStringLiteral("broken.sf2");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RIFF this is not a soundfont at all");
@@ -110,16 +109,16 @@ TEST_F(SoundFontChoice, AUsersFileRejectedAtStartLeavesTheBuiltInSoundLoaded) {
     form->LoadSoundFont(path);
     EXPECT_EQ(catcher.boxes.size(), 1u);
     EXPECT_FALSE(UsingFile());
-    EXPECT_EQ(FontFile, builtIn);
+    EXPECT_EQ(form->soundfont.FontFile, builtIn);
     EXPECT_NEAR(PitchOfDefaultFont(), 440, 5) << "the sound matches the choice shown";
 }
 
 TEST_F(SoundFontChoice, MissingBuiltInSoundLoadsNothingAndSaysNothing) {
     QFile::remove(builtIn);
-    const uint32_t before = CurrentFont;
+    const uint32_t before = form->soundfont.CurrentFont;
     form->Edit2->setText(user);
     form->LoadSoundFont(builtIn);
-    EXPECT_EQ(CurrentFont, before);
+    EXPECT_EQ(form->soundfont.CurrentFont, before);
     EXPECT_FALSE(UsingFile());
     EXPECT_EQ(form->Edit2->text(), QString());
     EXPECT_TRUE(catcher.boxes.empty());
@@ -143,13 +142,13 @@ TEST_F(SoundFontChoice, ChoosingTheFileOptionWithoutAFileOpensTheDialogAndCancel
     EXPECT_FALSE(UsingFile());
     EXPECT_EQ(form->Edit2->text(), QString());
     EXPECT_TRUE(PathBoxDisabled());
-    EXPECT_EQ(FontFile, builtIn);
+    EXPECT_EQ(form->soundfont.FontFile, builtIn);
 }
 
 TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
     OnFormatPage();
     form->builtInSoundChosen(form.get());  // the built-in sound in use
-    const uint32_t builtInFont = CurrentFont;
+    const uint32_t builtInFont = form->soundfont.CurrentFont;
     {
         FileDialogAnswer pick{user};
         form->RadioButton8->setChecked(true);
@@ -158,7 +157,7 @@ TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
     }
     EXPECT_EQ(form->Edit2->text(), user);
     EXPECT_TRUE(PathBoxEnabled());
-    EXPECT_NE(CurrentFont, builtInFont);
+    EXPECT_NE(form->soundfont.CurrentFont, builtInFont);
     EXPECT_LT(BASS_MIDI_FontGetVolume(builtInFont), 0.0f) << "the old font was freed";
     EXPECT_NEAR(PitchOfDefaultFont(), 880, 9);
 
@@ -187,18 +186,18 @@ TEST_F(SoundFontChoice, PickingTheFontInUseChangesNothing) {
     OnFormatPage();
     form->Edit2->setText(user);
     form->RadioButton8->setChecked(true);
-    const uint32_t inUse = CurrentFont;
+    const uint32_t inUse = form->soundfont.CurrentFont;
     FileDialogAnswer pick{user};
     form->browseSoundfontClicked(form->BitBtn8);
     ASSERT_TRUE(pick.Await());
-    EXPECT_EQ(CurrentFont, inUse);
+    EXPECT_EQ(form->soundfont.CurrentFont, inUse);
     EXPECT_GE(BASS_MIDI_FontGetVolume(inUse), 0.0f) << "not freed";
 }
 
 TEST_F(SoundFontChoice, ARejectedFileIsReportedAndTheBuiltInSoundTakesOver) {
     OnFormatPage();
     form->builtInSoundChosen(form.get());
-    const QString broken = AppDir + QStringLiteral("broken.sf2");
+    const QString broken = form->paths.AppDir + QStringLiteral("broken.sf2");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RIFF this is not a soundfont at all");
@@ -219,9 +218,9 @@ TEST_F(SoundFontChoice, ARejectedFileIsReportedAndTheBuiltInSoundTakesOver) {
 TEST_F(SoundFontChoice, ANewFontPlaysAtTheVolumeTheSliderShows) {
     form->LoadSoundFont(builtIn);
     form->ThinTrackBar4->setValue(60);
-    EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(CurrentFont), 1.4f);
+    EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(form->soundfont.CurrentFont), 1.4f);
     form->LoadSoundFont(user);
-    EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(CurrentFont), 1.4f);
+    EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(form->soundfont.CurrentFont), 1.4f);
 }
 
 TEST_F(SoundFontChoice, TheLoadedStreamSwitchesSoundWithoutRestarting) {
@@ -231,21 +230,21 @@ TEST_F(SoundFontChoice, TheLoadedStreamSwitchesSoundWithoutRestarting) {
     for (uint32_t tick = 0; tick < 1920; tick += 240) track.At(tick).Note(0, 69, 100, 220);
     track.At(1920).EndOfTrack();
     const auto bytes = song.Build();
-    MainStream = BASS_MIDI_StreamCreateFile(true, bytes.data(), 0, bytes.size(), BASS_STREAM_DECODE, 0);
+    form->preview.MainStream = BASS_MIDI_StreamCreateFile(true, bytes.data(), 0, bytes.size(), BASS_STREAM_DECODE, 0);
     std::vector<int16_t> audio(2 * 22050);
-    BASS_ChannelGetData(MainStream, audio.data(), uint32_t(audio.size() * 2));
-    const uint64_t position = BASS_ChannelGetPosition(MainStream);
+    BASS_ChannelGetData(form->preview.MainStream, audio.data(), uint32_t(audio.size() * 2));
+    const uint64_t position = BASS_ChannelGetPosition(form->preview.MainStream);
 
     form->LoadSoundFont(user);
-    EXPECT_EQ(BASS_ChannelGetPosition(MainStream), position);
+    EXPECT_EQ(BASS_ChannelGetPosition(form->preview.MainStream), position);
     BASS_MIDI_FONT fontSet{};
-    ASSERT_EQ(BASS_MIDI_StreamGetFonts(MainStream, &fontSet, 1), 1u);
-    EXPECT_EQ(fontSet.font, CurrentFont);
-    BASS_ChannelGetData(MainStream, audio.data(), uint32_t(audio.size() * 2));
+    ASSERT_EQ(BASS_MIDI_StreamGetFonts(form->preview.MainStream, &fontSet, 1), 1u);
+    EXPECT_EQ(fontSet.font, form->soundfont.CurrentFont);
+    BASS_ChannelGetData(form->preview.MainStream, audio.data(), uint32_t(audio.size() * 2));
     const auto left = testsupport::LeftChannel(std::vector<float>(audio.begin(), audio.begin() + 2 * 8000));
     EXPECT_NEAR(testsupport::DominantFrequency(left, 44100), 880, 9);
-    BASS_StreamFree(MainStream);
-    MainStream = 0;
+    BASS_StreamFree(form->preview.MainStream);
+    form->preview.MainStream = 0;
 }
 
 // The "extract" run, as the real program in a program folder of its own.

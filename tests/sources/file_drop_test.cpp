@@ -11,8 +11,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "app/widgets/panel.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
@@ -27,7 +25,7 @@ class FileDrop : public apptest::ConversionFixture {
 protected:
     void SetUp() override {
         ConversionFixture::SetUp();
-        ConvertQueue.Clear();
+        form->batch.ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
         form->show();
     }
@@ -97,10 +95,10 @@ TEST_F(FileDrop, APanelConvertsTheMidiFilesInPathOrderAndLeavesTheListAlone) {
     form->addFilesClicked(form->ListView1);
     ShowPage(QuickConvertPage);
     Drop({Song("z.mid"), OtherFile("y.txt"), Song("a.mid"), Song("m.kar")}, form->Panel1);
-    EXPECT_EQ(TargetFormat, QStringLiteral("Wav"));
-    EXPECT_EQ(ConvertQueue.Count(), 3);
-    EXPECT_EQ(ConvertQueue[0], Path("a.mid"));
-    EXPECT_EQ(ConvertQueue[2], Path("z.mid"));
+    EXPECT_EQ(form->batch.TargetFormat, QStringLiteral("Wav"));
+    EXPECT_EQ(form->batch.ConvertQueue.Count(), 3);
+    EXPECT_EQ(form->batch.ConvertQueue[0], Path("a.mid"));
+    EXPECT_EQ(form->batch.ConvertQueue[2], Path("z.mid"));
     EXPECT_FALSE(form->isEnabled()) << "the batch runs";
     WaitForTheBatchToEnd();
     for (const char* output : {"a.wav", "m.wav", "z.wav"}) EXPECT_TRUE(QFileInfo::exists(Path(output))) << output;
@@ -115,13 +113,13 @@ TEST_F(FileDrop, OnTheQuickConvertPageOutsideThePanelsNothingStarts) {
     for (QWidget* place : {static_cast<QWidget*>(form->Label7), static_cast<QWidget*>(form->GroupBox7),
                            static_cast<QWidget*>(form->CheckBox4)}) {
         Drop({song}, place);
-        EXPECT_EQ(TargetFormat, QString()) << place->objectName().toStdString();
+        EXPECT_EQ(form->batch.TargetFormat, QString()) << place->objectName().toStdString();
         EXPECT_TRUE(form->isEnabled());
-        EXPECT_FALSE(Form3->isVisible());
+        EXPECT_FALSE(form->Form3->isVisible());
     }
     // A panel with only other files starts nothing either.
     Drop({OtherFile("a.txt")}, form->Panel2);
-    EXPECT_EQ(TargetFormat, QStringLiteral("Mp3"));
+    EXPECT_EQ(form->batch.TargetFormat, QStringLiteral("Mp3"));
     EXPECT_TRUE(form->isEnabled());
 }
 
@@ -133,7 +131,7 @@ TEST_F(FileDrop, OtherFolderWithoutAFolderIsRefusedAsConvertRefusesIt) {
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Please choose destination folder!"));
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(form->Form3->isVisible());
 }
 
 TEST_F(FileDrop, PagesSwitchWhetherDropsAreTaken) {
@@ -145,9 +143,9 @@ TEST_F(FileDrop, PagesSwitchWhetherDropsAreTaken) {
         ShowPage(step.page);
         EXPECT_EQ(form->acceptDrops(), step.accepted) << "page " << step.page;
     }
-    TargetFormat = QStringLiteral("Ogg");
+    form->batch.TargetFormat = QStringLiteral("Ogg");
     ShowPage(QuickConvertPage);
-    EXPECT_EQ(TargetFormat, QString()) << "showing Quick Convert clears the format";
+    EXPECT_EQ(form->batch.TargetFormat, QString()) << "showing Quick Convert clears the format";
 }
 
 TEST_F(FileDrop, TheQuickConvertLinkOpensThePageWithoutATab) {
@@ -175,17 +173,17 @@ TEST_F(FileDrop, ADragOnEachQuickConvertPanelOrItsCaptionTakesThePanelsFormat) {
     } panels[] = {{form->Panel1, "Wav"}, {form->Panel2, "Mp3"}, {form->Panel3, "Ogg"}, {form->Panel4, "Wma"}};
     for (const auto& target : panels) {
         for (const QPoint at : {CentreOf(target.panel), target.panel->mapTo(form.get(), QPoint(4, 4))}) {
-            TargetFormat.clear();
+            form->batch.TargetFormat.clear();
             EXPECT_TRUE(DragAndDrop(dragged, at));
-            EXPECT_EQ(TargetFormat, QLatin1String(target.format)) << at.x() << "," << at.y();
+            EXPECT_EQ(form->batch.TargetFormat, QLatin1String(target.format)) << at.x() << "," << at.y();
         }
     }
     // Between the panels and above them the page takes the drop, but names no format.
     const QPoint between = (CentreOf(form->Panel1) + CentreOf(form->Panel2)) / 2;
     for (const QPoint at : {between, CentreOf(form->Label7)}) {
-        TargetFormat = QStringLiteral("stale");
+        form->batch.TargetFormat = QStringLiteral("stale");
         EXPECT_TRUE(DragAndDrop({QUrl::fromLocalFile(Song("song.mid"))}, at));
-        EXPECT_EQ(TargetFormat, QString());
+        EXPECT_EQ(form->batch.TargetFormat, QString());
         EXPECT_TRUE(form->isEnabled()) << "no batch started";
     }
 }

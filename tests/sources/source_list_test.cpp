@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/midi_builder.h"
 
@@ -38,11 +36,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         CreateForm();
-        Form1 = form.get();
-    }
-    void TearDown() override {
-        Form1 = nullptr;
-        MainWindowFixture::TearDown();
     }
 
     QString Song(const QString& name, uint32_t seconds = 1) {
@@ -94,7 +87,7 @@ TEST_F(SourceList, AddsEachPathOnceComparingPathsExactly) {
     EXPECT_EQ(Column(0), QStringList({"A.mid", "a.mid"}));
     EXPECT_EQ(Column(kLengthColumn), QStringList({"00:02", "00:03"}));
     EXPECT_EQ(Column(kPathColumn), QStringList({upper, lower}));
-    EXPECT_EQ(KnownFiles.Count(), 2);
+    EXPECT_EQ(form->sourceList.KnownFiles.Count(), 2);
     EXPECT_EQ(Checks(), "--") << "new rows are unchecked";
     EXPECT_FALSE(form->BitBtn9->isEnabled());
 }
@@ -180,7 +173,7 @@ TEST_F(SourceList, RemoveTakesExactlyTheCheckedRowsAndForgetsTheirPaths) {
         QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
 
         EXPECT_EQ(Column(0), c.remaining);
-        EXPECT_EQ(KnownFiles.Count(), c.remaining.size());
+        EXPECT_EQ(form->sourceList.KnownFiles.Count(), c.remaining.size());
         EXPECT_FALSE(form->BitBtn9->isEnabled());
         Add({folder.filePath(QStringLiteral("b.mid"))});
         EXPECT_TRUE(Column(0).contains(QStringLiteral("b.mid"))) << "a removed path can be added again";
@@ -197,7 +190,7 @@ TEST_F(SourceList, RemoveAllEmptiesTheListAndDisablesConvert) {
     QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
 
     EXPECT_EQ(Rows(), 0);
-    EXPECT_TRUE(KnownFiles.IsEmpty());
+    EXPECT_TRUE(form->sourceList.KnownFiles.IsEmpty());
     EXPECT_FALSE(form->BitBtn9->isEnabled());
     EXPECT_TRUE(stopPressed) << "a playing preview is stopped";
 }
@@ -253,7 +246,7 @@ TEST_F(SourceList, ClickedHeadersSortAscendingByTheirTextsAsciiCaseAside) {
         SCOPED_TRACE(s.column);
         QTest::mouseClick(form->ListView1->header()->viewport(), Qt::LeftButton, {},
                           QPoint(form->ListView1->header()->sectionViewportPosition(s.column) + 5, 5));
-        EXPECT_EQ(SortColumn, s.column);
+        EXPECT_EQ(form->sourceList.SortColumn, s.column);
         EXPECT_EQ(Column(0), s.order);
     }
     EXPECT_EQ(Column(kLengthColumn), QStringList({"01:30", "00:59", "01:00:00", "01:00"}));

@@ -5,9 +5,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 
 #include "app/application.h"
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
@@ -23,20 +23,20 @@ int main(int argc, char** argv) {
     // A program folder of its own: the close writes settings.dat there,
     // not beside the tests, which would then start from it.
     QTemporaryDir programFolder;
-    CreateForms(programFolder.path());
-    Form1->show();
+    auto form = std::make_unique<TForm1>(programFolder.path());
+    form->show();
     QTimer::singleShot(300, [&] {
-        for (int page = 0; page < Form1->PageControl1->count(); ++page) {
-            Form1->PageControl1->setCurrentIndex(page);
-            Form1->grab().save(out.filePath(QStringLiteral("main_page%1.png").arg(page)));
+        for (int page = 0; page < form->PageControl1->count(); ++page) {
+            form->PageControl1->setCurrentIndex(page);
+            form->grab().save(out.filePath(QStringLiteral("main_page%1.png").arg(page)));
         }
-        Form2->grab().save(out.filePath(QStringLiteral("overwrite_prompt.png")));
-        Form3->grab().save(out.filePath(QStringLiteral("progress_window.png")));
-        Form4->grab().save(out.filePath(QStringLiteral("about_window.png")));
-        Form1->close();
+        form->Form2->grab().save(out.filePath(QStringLiteral("overwrite_prompt.png")));
+        form->Form3->grab().save(out.filePath(QStringLiteral("progress_window.png")));
+        form->Form4->grab().save(out.filePath(QStringLiteral("about_window.png")));
+        form->close();
         app.quit();
     });
     app.exec();
-    DestroyForms();
+    form.reset();
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <QStorageInfo>
 #include <QTimer>
 
-#include "app/shared_state.h"
 #include "engine/audio_engine.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/player/player_fixture.h"
@@ -33,7 +32,7 @@ protected:
     std::vector<uint32_t> KeysSent() const {
         std::vector<uint32_t> keys;
         for (uint32_t channel = 0; channel < 16; ++channel)
-            keys.push_back(BASS_MIDI_StreamGetEvent(MainStream, channel, MIDI_EVENT_TRANSPOSE));
+            keys.push_back(BASS_MIDI_StreamGetEvent(form->preview.MainStream, channel, MIDI_EVENT_TRANSPOSE));
         return keys;
     }
     // The dialog's file mode and filters as the user saw them.
@@ -64,11 +63,11 @@ TEST_F(DeveloperPageTest, OpenPlaysTheFileAtItsOwnTempoAndShowsItsTitle) {
     const auto [mode, filters] = Open(path);
     EXPECT_EQ(mode, QFileDialog::ExistingFiles);
     EXPECT_EQ(filters, QStringList({"MIDI files (mid/midi/rmi/kar) (*.mid *.midi *.rmi *.kar)"}));
-    EXPECT_EQ(DevOpenFile, path);
+    EXPECT_EQ(form->developer.DevOpenFile, path);
     EXPECT_EQ(form->btnOpen->text(), path);
     EXPECT_EQ(form->lbTitle->text(), QStringLiteral("Little tune"));
     EXPECT_EQ(form->ThinTrackBar1->maximum(), 5);  // 4000 ticks at 0.6 s a beat, whatever the tempo bar says
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(PlayCaption(), QStringLiteral("Play"));
     EXPECT_FALSE(form->Timer1->isActive());
     ASSERT_TRUE(WaitUntil([&] { return StreamTempo() == 600000u; }));
@@ -76,7 +75,7 @@ TEST_F(DeveloperPageTest, OpenPlaysTheFileAtItsOwnTempoAndShowsItsTitle) {
 
 TEST_F(DeveloperPageTest, OpenCancelledChangesNothingAndAnUnplayableFileIsReported) {
     Open(QString());
-    EXPECT_TRUE(DevOpenFile.isEmpty());
+    EXPECT_TRUE(form->developer.DevOpenFile.isEmpty());
     EXPECT_TRUE(catcher.boxes.empty());
 
     const QString path = Path(QStringLiteral("text.mid"));
@@ -85,7 +84,7 @@ TEST_F(DeveloperPageTest, OpenCancelledChangesNothingAndAnUnplayableFileIsReport
     file.write("plain text");
     file.close();
     Open(path);
-    EXPECT_EQ(MainStream, 0u);
+    EXPECT_EQ(form->preview.MainStream, 0u);
     EXPECT_EQ(form->btnOpen->text(), QStringLiteral("click here to open a file..."));
     EXPECT_TRUE(form->lbTitle->text().isEmpty());
     ASSERT_EQ(catcher.boxes.size(), 1u);
@@ -118,7 +117,7 @@ TEST_F(DeveloperPageTest, GetTempoShowsTheStreamsTempoInBeatsPerMinute) {
     form->LoadPreview(Path(QStringLiteral("song.mid")));
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     EXPECT_EQ(form->Button6->text(), QStringLiteral("120"));
-    BASS_MIDI_StreamEvent(MainStream, 0, MIDI_EVENT_TEMPO, 700000);
+    BASS_MIDI_StreamEvent(form->preview.MainStream, 0, MIDI_EVENT_TEMPO, 700000);
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     EXPECT_EQ(form->Button6->text(), QStringLiteral("86"));
 }
@@ -130,7 +129,7 @@ TEST_F(DeveloperPageTest, TheSecondTempoControlSlowsThePreviewButLeavesTheTempoB
     form->ScrollBar2->setValue(50);
     EXPECT_EQ(form->PreviewTempoFactor(), 2.0f);
     EXPECT_EQ(StreamTempo(), 1000000u);
-    EXPECT_EQ(PreviewLengthText, QStringLiteral("00:20"));
+    EXPECT_EQ(form->preview.PreviewLengthText, QStringLiteral("00:20"));
     EXPECT_EQ(form->ThinTrackBar2->value(), 100);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Tempo 100%"));
     EXPECT_EQ(form->ThinTrackBar1->maximum(), maximum);
@@ -147,8 +146,8 @@ TEST_F(DeveloperPageTest, TheFileBrowserListsMountedFileSystemsAndTheFolderssMid
     EXPECT_TRUE(roots.contains(QStringLiteral("/")));
     for (const QString& root : roots) EXPECT_EQ(QStorageInfo(root).rootPath(), root);
 
-    QDir(AppDir).mkdir(QStringLiteral("songs"));
-    const QString songs = AppDir + QStringLiteral("songs");
+    QDir(form->paths.AppDir).mkdir(QStringLiteral("songs"));
+    const QString songs = form->paths.AppDir + QStringLiteral("songs");
     for (const char* name : {"a.mid", "b.kar", "c.txt", "d.MID", "e.midi"}) {
         QFile file(songs + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -160,22 +159,22 @@ TEST_F(DeveloperPageTest, TheFileBrowserListsMountedFileSystemsAndTheFolderssMid
 }
 
 TEST_F(DeveloperPageTest, PlayAndStopWorkOnTheFileBrowsersChoice) {
-    QDir(AppDir).mkdir(QStringLiteral("songs"));
+    QDir(form->paths.AppDir).mkdir(QStringLiteral("songs"));
     WriteSong(SteadySong(6), QStringLiteral("songs/six.mid"));
-    form->DirectoryListBox1->SetDirectory(AppDir + QStringLiteral("songs"));
+    form->DirectoryListBox1->SetDirectory(form->paths.AppDir + QStringLiteral("songs"));
 
     QTest::mouseClick(form->Button4, Qt::LeftButton);  // nothing chosen: nothing plays
-    EXPECT_EQ(MainStream, 0u);
+    EXPECT_EQ(form->preview.MainStream, 0u);
 
     form->FileListBox1->setCurrentRow(0);
     QTest::mouseClick(form->Button4, Qt::LeftButton);
-    EXPECT_EQ(PreviewFile, AppDir + QStringLiteral("songs/six.mid"));
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(form->preview.PreviewFile, form->paths.AppDir + QStringLiteral("songs/six.mid"));
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_PLAYING);
     EXPECT_LT(StreamSeconds(), 0.5);
     EXPECT_EQ(PlayCaption(), QStringLiteral("Play"));
 
     QTest::mouseClick(form->Button5, Qt::LeftButton);
-    EXPECT_EQ(BASS_ChannelIsActive(MainStream), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelIsActive(form->preview.MainStream), BASS_ACTIVE_STOPPED);
 }
 
 TEST_F(DeveloperPageTest, Button8ShowsTheQuickConvertPage) {
@@ -195,7 +194,7 @@ TEST_F(DeveloperPageTest, ExportWritesIntoTheProgramFolderUnderTheSourcesName) {
         {"my.tune.kar", "Ogg", "my.tune.ogg", "vorbis"},
         {"noextension", "Wav", "noextension.wav", "pcm_s16le"},
     };
-    QDir(AppDir).mkdir(QStringLiteral("sources"));
+    QDir(form->paths.AppDir).mkdir(QStringLiteral("sources"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         const QString source = WriteSong(SteadySong(2), QStringLiteral("sources/") + QLatin1String(c.source));

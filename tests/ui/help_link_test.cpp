@@ -7,10 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "app/application.h"
-#include "app/forms.h"
-#include "app/shared_state.h"
 #include "tests/ui/help/help_topics.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/about_window.h"
@@ -52,10 +51,10 @@ protected:
         ASSERT_TRUE(programFolder.isValid());
         CreateForm();
         form->show();
-        AppDir = programFolder.path() + QLatin1Char('/');
+        form->paths.AppDir = programFolder.path() + QLatin1Char('/');
     }
     void TearDown() override {
-        HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+        HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
         apptest::MainWindowFixture::TearDown();
     }
 
@@ -63,7 +62,7 @@ protected:
         form->PageControl1->setCurrentIndex(page);
         QTest::mouseClick(form->Label6, Qt::LeftButton);
     }
-    QString HelpFileBesideProgram() const { return AppDir + QStringLiteral("zidorazudozid.chm"); }
+    QString HelpFileBesideProgram() const { return form->paths.AppDir + QStringLiteral("zidorazudozid.chm"); }
     void PutHelpFileBesideProgram() { ASSERT_TRUE(QFile::copy(BuiltHelpFile, HelpFileBesideProgram())); }
 
     QTemporaryDir programFolder;
@@ -111,29 +110,29 @@ TEST_F(HelpLink, DoesNothingWithoutTheHelpFile) {
 
 TEST_F(HelpLink, ClosingHelpAtProgramEndClosesItsWindows) {
     PutHelpFileBesideProgram();
-    StartHtmlHelpUnit();
+    HtmlHelpUnit unit;
     const int viewers = HelpSystem().ViewerCount();
     ClickHelpOnPage(2);
     QPointer<THelpWindow> window = OpenHelpWindow(HelpFileBesideProgram());
     ASSERT_TRUE(window);
 
-    EndHtmlHelpUnit();
+    unit.End();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(HelpSystem().ViewerCount(), viewers - 1);
-    EXPECT_TRUE(HtmlHelpViewerName.isEmpty());
-    EXPECT_FALSE(HelpReaderLibrary);
+    EXPECT_TRUE(unit.HtmlHelpViewerName.isEmpty());
+    EXPECT_FALSE(unit.HelpReaderLibrary);
 }
 
 TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
     const int viewers = HelpSystem().ViewerCount();
-    StartHtmlHelpUnit(QStringLiteral("libno-such-help-reader.so.1"));
+    HtmlHelpUnit unit(QStringLiteral("libno-such-help-reader.so.1"));
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].title, QStringLiteral("Warning!"));
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
                                                     "Get new \"HHCTRL.OCX\" library."));
     EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(catcher.boxes[0].buttons, QMessageBox::Ok);
-    EXPECT_FALSE(HelpReaderLibrary);
+    EXPECT_FALSE(unit.HelpReaderLibrary);
     EXPECT_EQ(HelpSystem().ViewerCount(), viewers);
 
     // No viewer for context numbers: the request fails, and the program
@@ -143,53 +142,55 @@ TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
     EXPECT_THROW(form->ShowHelpTopic(), HelpRequestError);
     ClickHelpOnPage(0);
     EXPECT_EQ(OpenHelpWindowCount(), 0);
-    EndHtmlHelpUnit();
+    unit.End();
 }
 
 TEST_F(HelpLink, WithoutTheHelpReaderARunWithoutAUserWarnsOnStandardError) {
     TApplication::SetUnattended(true);
     ::testing::internal::CaptureStderr();
-    StartHtmlHelpUnit(QStringLiteral("libno-such-help-reader.so.1"));
+    HtmlHelpUnit unit(QStringLiteral("libno-such-help-reader.so.1"));
     const std::string said = ::testing::internal::GetCapturedStderr();
     TApplication::SetUnattended(false);
     EXPECT_NE(said.find(HelpUnavailableText.toStdString()), std::string::npos) << said;
     EXPECT_TRUE(catcher.boxes.empty()) << "a box that no one would answer";
-    EndHtmlHelpUnit();
+    unit.End();
 }
 
 TEST_F(HelpLink, AReaderWithoutTheFunctionsHelpNeedsRegistersAViewerThatShowsNothing) {
     PutHelpFileBesideProgram();
     ::testing::internal::CaptureStderr();
-    StartHtmlHelpUnit(QStringLiteral("libm.so.6"));
+    HtmlHelpUnit unit(QStringLiteral("libm.so.6"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string());
-    EXPECT_TRUE(HelpReaderLibrary);
-    EXPECT_EQ(HtmlHelpEntry, nullptr);
+    EXPECT_TRUE(unit.HelpReaderLibrary);
+    EXPECT_EQ(unit.HtmlHelpEntry, nullptr);
     ClickHelpOnPage(0);
     EXPECT_EQ(OpenHelpWindowCount(), 0);
-    EndHtmlHelpUnit();
+    unit.End();
 }
 
 class HtmlHelpViewerTest : public HelpLink {
 protected:
     void SetUp() override {
         HelpLink::SetUp();
-        StartHtmlHelpUnit();
-        ASSERT_TRUE(HtmlViewer);
+        unit.emplace();
+        ASSERT_TRUE(unit->HtmlViewer);
         PutHelpFileBesideProgram();
         // As the program leaves it after a first "Help": both the
         // application's and the help system's current file are set.
         form->ShowHelpTopic();
-        HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+        HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
     }
     void TearDown() override {
-        EndHtmlHelpUnit();
+        unit.reset();
         HelpLink::TearDown();
     }
     THelpWindow* Window() const { return OpenHelpWindow(HelpFileBesideProgram()); }
+
+    std::optional<HtmlHelpUnit> unit;
 };
 
 TEST_F(HtmlHelpViewerTest, AnswersTheHelpSystemAsAnHtmlHelpViewer) {
-    THtmlHelpViewer& viewer = *HtmlViewer;
+    THtmlHelpViewer& viewer = *unit->HtmlViewer;
     EXPECT_EQ(viewer.GetViewerName(), QStringLiteral("HtmlHelp"));
     for (const QString& keyword : {QString(), QStringLiteral("anything")}) {
         EXPECT_EQ(viewer.UnderstandsKeyword(keyword), 1);
@@ -203,20 +204,20 @@ TEST_F(HtmlHelpViewerTest, AnswersTheHelpSystemAsAnHtmlHelpViewer) {
     EXPECT_GT(viewer.ViewerID(), 0);
 
     // The selector picks this viewer; the tester turns WinHelp away.
-    ASSERT_EQ(HelpSystem().HelpSelector(), HtmlSelector.get());
-    EXPECT_EQ(HtmlSelector->SelectKeyword({QStringLiteral("a"), QStringLiteral("b")}), viewer.ViewerID() - 1);
-    EXPECT_EQ(HtmlSelector->TableOfContents({}), viewer.ViewerID() - 1);
-    ASSERT_EQ(WinHelpTester.get(), HtmlTester.get());
-    EXPECT_FALSE(WinHelpTester->CanShowALink(QStringLiteral("a"), HelpFileBesideProgram()));
-    EXPECT_FALSE(WinHelpTester->CanShowTopic(QStringLiteral("a"), HelpFileBesideProgram()));
-    EXPECT_FALSE(WinHelpTester->CanShowContext(200, HelpFileBesideProgram()));
-    EXPECT_EQ(WinHelpTester->GetHelpStrings(QStringLiteral("a")), nullptr);
-    EXPECT_TRUE(WinHelpTester->GetHelpPath().isEmpty());
-    EXPECT_TRUE(WinHelpTester->GetDefaultHelpFile().isEmpty());
+    ASSERT_EQ(HelpSystem().HelpSelector(), unit->HtmlSelector.get());
+    EXPECT_EQ(unit->HtmlSelector->SelectKeyword({QStringLiteral("a"), QStringLiteral("b")}), viewer.ViewerID() - 1);
+    EXPECT_EQ(unit->HtmlSelector->TableOfContents({}), viewer.ViewerID() - 1);
+    ASSERT_EQ(HelpSystem().WinHelpTester(), unit->HtmlTester.get());
+    EXPECT_FALSE(HelpSystem().WinHelpTester()->CanShowALink(QStringLiteral("a"), HelpFileBesideProgram()));
+    EXPECT_FALSE(HelpSystem().WinHelpTester()->CanShowTopic(QStringLiteral("a"), HelpFileBesideProgram()));
+    EXPECT_FALSE(HelpSystem().WinHelpTester()->CanShowContext(200, HelpFileBesideProgram()));
+    EXPECT_EQ(HelpSystem().WinHelpTester()->GetHelpStrings(QStringLiteral("a")), nullptr);
+    EXPECT_TRUE(HelpSystem().WinHelpTester()->GetHelpPath().isEmpty());
+    EXPECT_TRUE(HelpSystem().WinHelpTester()->GetDefaultHelpFile().isEmpty());
 }
 
 TEST_F(HtmlHelpViewerTest, ShowsTopicsContentsKeywordsAndContextsOfTheApplicationsHelpFile) {
-    THtmlHelpViewer& viewer = *HtmlViewer;
+    THtmlHelpViewer& viewer = *unit->HtmlViewer;
     viewer.DisplayTopic(QStringLiteral("destination.htm"));
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->CurrentTopic(), QStringLiteral("/destination.htm"));
@@ -237,7 +238,7 @@ TEST_F(HtmlHelpViewerTest, ShowsTopicsContentsKeywordsAndContextsOfTheApplicatio
 }
 
 TEST_F(HtmlHelpViewerTest, NamedFilesThatDoNotExistOpenNothing) {
-    THtmlHelpViewer& viewer = *HtmlViewer;
+    THtmlHelpViewer& viewer = *unit->HtmlViewer;
     viewer.DisplayHelpByContext(200, programFolder.filePath(QStringLiteral("absent.chm")));
     SetApplicationHelpFile(programFolder.filePath(QStringLiteral("absent.chm")));
     HelpSystem().ShowContextHelp(200, QString());  // the manager's file is now empty too
@@ -248,14 +249,14 @@ TEST_F(HtmlHelpViewerTest, NamedFilesThatDoNotExistOpenNothing) {
 }
 
 TEST_F(HtmlHelpViewerTest, ShutDownClosesItsWindowsAndLetsGoOfTheHelpSystem) {
-    HtmlViewer->DisplayHelpByContext(200, HelpFileBesideProgram());
+    unit->HtmlViewer->DisplayHelpByContext(200, HelpFileBesideProgram());
     QPointer<THelpWindow> window = Window();
     ASSERT_TRUE(window);
-    HtmlViewer->ShutDown();
+    unit->HtmlViewer->ShutDown();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(HtmlViewer->HelpManager(), nullptr);
-    EXPECT_EQ(WinHelpTester, nullptr);
-    HelpSystem().Release(HtmlViewer->ViewerID());
+    EXPECT_EQ(unit->HtmlViewer->HelpManager(), nullptr);
+    EXPECT_EQ(HelpSystem().WinHelpTester(), nullptr);
+    HelpSystem().Release(unit->HtmlViewer->ViewerID());
 }
 
 // Records what the About window asks the desktop to open.
@@ -296,14 +297,12 @@ TEST(AboutWindow, CloseClosesIt) {
 }
 
 TEST_F(HelpLink, AboutShowsTheAboutWindowUntilItIsClosed) {
-    TForm4 about;
-    Form4 = &about;
+    TForm4& about = *form->Form4;
     QTest::mouseClick(form->Label10, Qt::LeftButton);
     // Shown modal, and the click has returned: the window waits without holding its caller.
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), &about);
     QTest::mouseClick(about.BitBtn1, Qt::LeftButton);
-    Form4 = nullptr;
     EXPECT_FALSE(about.isVisible());
 }
 

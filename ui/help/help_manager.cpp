@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <algorithm>
 
-std::shared_ptr<IWinHelpTester> WinHelpTester;
-
 namespace {
 QString applicationHelpFile;
 }  // namespace

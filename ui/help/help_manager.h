@@ -90,6 +90,10 @@ public:
     void AssignHelpSelector(std::shared_ptr<IHelpSelector> selector) { selector_ = std::move(selector); }
     IHelpSelector* HelpSelector() const { return selector_.get(); }
 
+    // What the old-style WinHelp viewer consults; none means it accepts.
+    void AssignWinHelpTester(std::shared_ptr<IWinHelpTester> tester) { winHelpTester_ = std::move(tester); }
+    IWinHelpTester* WinHelpTester() const { return winHelpTester_.get(); }
+
     // The owner of help windows: the application's active window.
     QWidget* GetHandle() const override;
     QString GetHelpFile() const override { return currentHelpFile_; }
@@ -103,6 +107,7 @@ private:
     int lastID_ = 0;
     QString currentHelpFile_;
     std::shared_ptr<IHelpSelector> selector_;
+    std::shared_ptr<IWinHelpTester> winHelpTester_;
 };
 
 // The process's help system, created on first use.
@@ -112,6 +117,3 @@ THelpManager& HelpSystem();
 // names none.
 QString ApplicationHelpFile();
 void SetApplicationHelpFile(const QString& file);
-
-// The slot the old-style WinHelp viewer consults; empty means it accepts.
-extern std::shared_ptr<IWinHelpTester> WinHelpTester;

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "ui/help/help_window.h"
-#include "ui/help/html_help_unit.h"
+#include "ui/help/chm_library.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ QMap<QString, QPointer<THelpWindow>>& Windows() {
 QString WindowKey(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
 
 // The window open on `file`, or a new one; none when the file cannot be read.
-THelpWindow* WindowFor(const QString& file) {
+THelpWindow* WindowFor(const ChmLibrary* reader, const QString& file) {
     if (THelpWindow* open = OpenHelpWindow(file)) return open;
-    if (!HelpReaderLibrary || !QFileInfo(file).isFile()) return nullptr;
-    auto chm = std::make_unique<ChmFile>(*HelpReaderLibrary, file);
+    if (!reader || !QFileInfo(file).isFile()) return nullptr;
+    auto chm = std::make_unique<ChmFile>(*reader, file);
     if (!chm->IsOpen()) return nullptr;
     auto* window = new THelpWindow(std::move(chm));
     Windows().insert(WindowKey(file), window);
@@ -32,9 +32,9 @@ THelpWindow* WindowFor(const QString& file) {
 // that shows nothing (`show` says false) leaves a window already open as it
 // was and opens none.
 template <typename Show>
-QWidget* Serve(const QString& path, Show show) {
+QWidget* Serve(const ChmLibrary* reader, const QString& path, Show show) {
     const bool wasOpen = OpenHelpWindow(path) != nullptr;
-    THelpWindow* window = WindowFor(path);
+    THelpWindow* window = WindowFor(reader, path);
     if (!window) return nullptr;
     if (!show(*window)) {
         if (!wasOpen) {
@@ -58,7 +58,7 @@ void CloseAll() {
 
 }  // namespace
 
-QWidget* HtmlHelpA(QWidget* /*window*/, const char* file, uint32_t command, uintptr_t data) {
+QWidget* HtmlHelpA(const ChmLibrary* reader, QWidget* /*window*/, const char* file, uint32_t command, uintptr_t data) {
     if (command == HH_CLOSE_ALL) {
         CloseAll();
         return nullptr;
@@ -74,24 +74,24 @@ QWidget* HtmlHelpA(QWidget* /*window*/, const char* file, uint32_t command, uint
 
     switch (command) {
         case HH_DISPLAY_TOPIC:
-            return Serve(path, [&](THelpWindow& w) {
+            return Serve(reader, path, [&](THelpWindow& w) {
                 if (topic.isEmpty()) w.ShowContents();
                 else w.ShowTopic(topic);
                 return !w.CurrentTopic().isEmpty();
             });
         case HH_DISPLAY_TOC:
-            return Serve(path, [](THelpWindow& w) {
+            return Serve(reader, path, [](THelpWindow& w) {
                 w.ShowContents();
                 return true;
             });
         case HH_DISPLAY_INDEX:
-            return Serve(path, [data](THelpWindow& w) {
+            return Serve(reader, path, [data](THelpWindow& w) {
                 const auto* keyword = reinterpret_cast<const char*>(data);
                 w.ShowIndex(keyword ? QString::fromUtf8(keyword) : QString());
                 return true;
             });
         case HH_HELP_CONTEXT:
-            return Serve(path, [data](THelpWindow& w) {
+            return Serve(reader, path, [data](THelpWindow& w) {
                 const QString contextTopic = w.File().TopicOfContext(static_cast<uint32_t>(data));
                 return !contextTopic.isEmpty() && w.ShowTopic(contextTopic);
             });

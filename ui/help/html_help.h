@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class ChmLibrary;
 class QWidget;
 class THelpWindow;
 
@@ -14,12 +15,14 @@ constexpr uint32_t HH_DISPLAY_INDEX = 0x02;  // data: the keyword, a const char*
 constexpr uint32_t HH_HELP_CONTEXT = 0x0F;   // data: the context number
 constexpr uint32_t HH_CLOSE_ALL = 0x12;      // no window, no file
 
-// `window` owns the request; help windows are top-level windows of their own
-// and outlive it until HH_CLOSE_ALL. Returns the help window shown, or none
-// when the file cannot be read, has no such topic or context, or the command
-// is unknown. Texts are UTF-8.
-QWidget* HtmlHelpA(QWidget* window, const char* file, uint32_t command, uintptr_t data);
-using HtmlHelpProc = QWidget* (*)(QWidget* window, const char* file, uint32_t command, uintptr_t data);
+// `reader` reads the files (none: no new window opens); `window` owns the
+// request; help windows are top-level windows of their own and outlive it
+// until HH_CLOSE_ALL. Returns the help window shown, or none when the file
+// cannot be read, has no such topic or context, or the command is unknown.
+// Texts are UTF-8.
+QWidget* HtmlHelpA(const ChmLibrary* reader, QWidget* window, const char* file, uint32_t command, uintptr_t data);
+using HtmlHelpProc = QWidget* (*)(const ChmLibrary* reader, QWidget* window, const char* file, uint32_t command,
+                                  uintptr_t data);
 
 // The help window open on `file`, if any.
 THelpWindow* OpenHelpWindow(const QString& file);

@@ -4,17 +4,10 @@
 
 #include "app/message_box.h"
 
-std::unique_ptr<ChmLibrary> HelpReaderLibrary;
-HtmlHelpProc HtmlHelpEntry = nullptr;
-QString HtmlHelpViewerName;
-std::shared_ptr<THtmlHelpViewer> HtmlViewer;
-std::shared_ptr<THtmlHelpSelector> HtmlSelector;
-std::shared_ptr<THtmlHelpTester> HtmlTester;
-
 const QString HelpUnavailableText = QStringLiteral(
     "Unable to view HTML help (*.chm). Update windows help system. Get new \"HHCTRL.OCX\" library.");
 
-void StartHtmlHelpUnit(const QString& readerLibrary) {
+void HtmlHelpUnit::Start(const QString& readerLibrary) {
     HelpReaderLibrary.reset();
     HtmlHelpEntry = nullptr;
     HtmlHelpViewerName = QStringLiteral("HtmlHelp");
@@ -23,12 +16,12 @@ void StartHtmlHelpUnit(const QString& readerLibrary) {
         if (library->Loaded()) {
             HelpReaderLibrary = std::move(library);
             if (HelpReaderLibrary->Complete()) HtmlHelpEntry = &HtmlHelpA;
-            HtmlViewer = std::make_shared<THtmlHelpViewer>();
+            HtmlViewer = std::make_shared<THtmlHelpViewer>(*this);
             HtmlSelector = std::make_shared<THtmlHelpSelector>(HtmlViewer);
             HtmlTester = std::make_shared<THtmlHelpTester>();
             HtmlViewer->SetHelpManager(HelpSystem().RegisterViewer(HtmlViewer));
             // The old-style WinHelp viewer then declines everything.
-            WinHelpTester = HtmlTester;
+            HelpSystem().AssignWinHelpTester(HtmlTester);
             HelpSystem().AssignHelpSelector(HtmlSelector);
         }
     } catch (const std::exception&) {
@@ -40,7 +33,7 @@ void StartHtmlHelpUnit(const QString& readerLibrary) {
         ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Warning!"), HelpUnavailableText);
 }
 
-void EndHtmlHelpUnit() {
+void HtmlHelpUnit::End() {
     if (HelpReaderLibrary) {
         if (HtmlViewer && HtmlViewer->HelpManager()) {
             HtmlViewer->SoftShutDown();
@@ -50,7 +43,7 @@ void EndHtmlHelpUnit() {
         HtmlTester.reset();
         HtmlSelector.reset();
         // No help window may outlive the reader its file is read through.
-        HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+        HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
         HtmlHelpEntry = nullptr;
         HelpReaderLibrary.reset();
     }

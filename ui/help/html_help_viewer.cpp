@@ -4,24 +4,19 @@
 
 #include "ui/help/html_help_unit.h"
 
-namespace {
-
-// Hands a request to the help reader's entry point; without one, nothing
-// happens.
-void CallHtmlHelp(QWidget* window, const QString& file, uint32_t command, uintptr_t data) {
-    if (!HtmlHelpEntry) return;
+void THtmlHelpViewer::CallHtmlHelp(QWidget* window, const QString& file, uint32_t command, uintptr_t data) const {
+    if (!unit_.HtmlHelpEntry) return;
     const QByteArray path = file.toUtf8();
-    HtmlHelpEntry(window, file.isNull() ? nullptr : path.constData(), command, data);
+    unit_.HtmlHelpEntry(unit_.HelpReaderLibrary.get(), window, file.isNull() ? nullptr : path.constData(), command,
+                        data);
 }
 
-}  // namespace
-
-QString THtmlHelpViewer::GetViewerName() { return HtmlHelpViewerName; }
+QString THtmlHelpViewer::GetViewerName() { return unit_.HtmlHelpViewerName; }
 
 int THtmlHelpViewer::UnderstandsKeyword(const QString& /*keyword*/) { return 1; }
 
 QStringList THtmlHelpViewer::GetHelpStrings(const QString& keyword) {
-    return {HtmlHelpViewerName + QStringLiteral(": ") + keyword};
+    return {unit_.HtmlHelpViewerName + QStringLiteral(": ") + keyword};
 }
 
 bool THtmlHelpViewer::CanShowTableOfContents() { return true; }
@@ -45,7 +40,7 @@ void THtmlHelpViewer::SoftShutDown() { CallHtmlHelp(nullptr, QString(), HH_CLOSE
 void THtmlHelpViewer::ShutDown() {
     SoftShutDown();
     helpManager_.reset();
-    WinHelpTester.reset();
+    HelpSystem().AssignWinHelpTester(nullptr);
 }
 
 bool THtmlHelpViewer::UnderstandsTopic(const QString& /*topic*/) { return true; }

@@ -4,8 +4,13 @@
 
 #include "ui/help/help_manager.h"
 
+class HtmlHelpUnit;
+
 class THtmlHelpViewer : public ISpecialWinHelpViewer {
 public:
+    // `unit` gives the reader, its entry point and the viewer's name.
+    explicit THtmlHelpViewer(const HtmlHelpUnit& unit) : unit_(unit) {}
+
     QString GetViewerName() override;
     int UnderstandsKeyword(const QString& keyword) override;
     QStringList GetHelpStrings(const QString& keyword) override;
@@ -29,7 +34,11 @@ private:
     // The help manager's current file, else the application's.
     QString HelpFile() const;
     QWidget* Window() const;
+    // Hands a request to the help reader's entry point; without one, nothing
+    // happens.
+    void CallHtmlHelp(QWidget* window, const QString& file, uint32_t command, uintptr_t data) const;
 
+    const HtmlHelpUnit& unit_;
     int32_t viewerID_ = 0;
     std::shared_ptr<IHelpManager> helpManager_;
 };

@@ -30,8 +30,12 @@ using helptest::HtmlHelp;
 
 class HelpFile : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(HelpReaderLibrary) << "chmlib did not load"; }
-    void TearDown() override { HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0); }
+    void SetUp() override { ASSERT_TRUE(unit.HelpReaderLibrary) << "chmlib did not load"; }
+    void TearDown() override { HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0); }
+    // A request through the unit's reader.
+    THelpWindow* Help(const QString& file, uint32_t command, uintptr_t data = 0) const {
+        return HtmlHelp(*unit.HelpReaderLibrary, file, command, data);
+    }
 
     HtmlHelpUnit unit;
 };
@@ -48,7 +52,7 @@ public slots:
 TEST_F(HelpFile, EachContextNumberOpensItsPage) {
     for (const auto& c : ContextTopics) {
         SCOPED_TRACE(c.context);
-        THelpWindow* window = HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, c.context);
+        THelpWindow* window = Help(BuiltHelpFile, HH_HELP_CONTEXT, c.context);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->CurrentTopic(), c.topic);
@@ -60,13 +64,13 @@ TEST_F(HelpFile, EachContextNumberOpensItsPage) {
 }
 
 TEST_F(HelpFile, AContextNumberTheFileDoesNotMapOpensNothing) {
-    EXPECT_EQ(HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 240), nullptr);
+    EXPECT_EQ(Help(BuiltHelpFile, HH_HELP_CONTEXT, 240), nullptr);
     EXPECT_EQ(OpenHelpWindowCount(), 0);
 
     // A window already open stays at its page.
-    THelpWindow* window = HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 220);
+    THelpWindow* window = Help(BuiltHelpFile, HH_HELP_CONTEXT, 220);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 240), nullptr);
+    EXPECT_EQ(Help(BuiltHelpFile, HH_HELP_CONTEXT, 240), nullptr);
     EXPECT_EQ(window->CurrentTopic(), QStringLiteral("/destination.htm"));
     EXPECT_TRUE(window->isVisible());
 }
@@ -81,7 +85,7 @@ TEST_F(HelpFile, FilesThatCannotBeReadOpenNothing) {
     for (const QString& path : {folder.filePath(QStringLiteral("absent.chm")), notHelp, folder.path()}) {
         SCOPED_TRACE(path.toStdString());
         for (uint32_t command : {HH_DISPLAY_TOPIC, HH_DISPLAY_TOC, HH_DISPLAY_INDEX, HH_HELP_CONTEXT})
-            EXPECT_EQ(HtmlHelp(path, command, command == HH_HELP_CONTEXT ? 200 : 0), nullptr);
+            EXPECT_EQ(Help(path, command, command == HH_HELP_CONTEXT ? 200 : 0), nullptr);
     }
     EXPECT_EQ(OpenHelpWindowCount(), 0);
 }
@@ -99,8 +103,8 @@ TEST_F(HelpFile, ATopicIsNamedAfterTheFileWithABlankTwoColonsAndASlash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request.toStdString());
-        HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
-        THelpWindow* window = HtmlHelp(c.request, HH_DISPLAY_TOPIC);
+        HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
+        THelpWindow* window = Help(c.request, HH_DISPLAY_TOPIC);
         if (c.topic.isEmpty()) {
             EXPECT_EQ(window, nullptr);
             EXPECT_EQ(OpenHelpWindowCount(), 0);
@@ -112,7 +116,7 @@ TEST_F(HelpFile, ATopicIsNamedAfterTheFileWithABlankTwoColonsAndASlash) {
 }
 
 TEST_F(HelpFile, TableOfContentsListsEveryPageAndStartsAtTheContentsPage) {
-    THelpWindow* window = HtmlHelp(BuiltHelpFile, HH_DISPLAY_TOC);
+    THelpWindow* window = Help(BuiltHelpFile, HH_DISPLAY_TOC);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Navigation()->currentIndex(), 0);
     EXPECT_EQ(window->CurrentTopic(), QStringLiteral("/contents.htm"));
@@ -127,13 +131,13 @@ TEST_F(HelpFile, TableOfContentsListsEveryPageAndStartsAtTheContentsPage) {
     ASSERT_NE(destination, nullptr);
     emit tree->itemActivated(destination, 0);
     EXPECT_EQ(window->CurrentTopic(), QStringLiteral("/destination.htm"));
-    HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 260);
+    Help(BuiltHelpFile, HH_HELP_CONTEXT, 260);
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Quick Convert"));
 }
 
 TEST_F(HelpFile, AKeywordOpensTheIndexAtItsFirstEntry) {
     const QByteArray keyword = "reset";
-    THelpWindow* window = HtmlHelp(BuiltHelpFile, HH_DISPLAY_INDEX, reinterpret_cast<uintptr_t>(keyword.constData()));
+    THelpWindow* window = Help(BuiltHelpFile, HH_DISPLAY_INDEX, reinterpret_cast<uintptr_t>(keyword.constData()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Navigation()->currentIndex(), 1);
     EXPECT_EQ(window->IndexKeyword()->text(), QStringLiteral("reset"));
@@ -144,13 +148,13 @@ TEST_F(HelpFile, AKeywordOpensTheIndexAtItsFirstEntry) {
 
     // A keyword without an entry selects none and keeps the page.
     const QByteArray none = "zzz";
-    HtmlHelp(BuiltHelpFile, HH_DISPLAY_INDEX, reinterpret_cast<uintptr_t>(none.constData()));
+    Help(BuiltHelpFile, HH_DISPLAY_INDEX, reinterpret_cast<uintptr_t>(none.constData()));
     EXPECT_EQ(window->Index()->currentItem(), nullptr);
     EXPECT_EQ(window->CurrentTopic(), QStringLiteral("/format_settings.htm"));
 }
 
 TEST_F(HelpFile, LinksStayInTheFileAndPicturesComeFromIt) {
-    THelpWindow* window = HtmlHelp(BuiltHelpFile, HH_DISPLAY_TOC);
+    THelpWindow* window = Help(BuiltHelpFile, HH_DISPLAY_TOC);
     ASSERT_NE(window, nullptr);
     THelpBrowser* browser = window->Browser();
 
@@ -182,7 +186,7 @@ TEST_F(HelpFile, LinksStayInTheFileAndPicturesComeFromIt) {
 }
 
 TEST_F(HelpFile, EveryLinkOfEveryPageLeadsToAPageOfTheFile) {
-    THelpWindow* window = HtmlHelp(BuiltHelpFile, HH_DISPLAY_TOC);
+    THelpWindow* window = Help(BuiltHelpFile, HH_DISPLAY_TOC);
     ASSERT_NE(window, nullptr);
     const QStringList pages = {"/contents.htm", "/files.htm", "/format_settings.htm", "/destination.htm",
                                "/developer.htm", "/quick_convert.htm", "/player.htm"};
@@ -202,24 +206,24 @@ TEST_F(HelpFile, CloseAllClosesEveryHelpWindow) {
     QTemporaryDir folder;
     const QString second = folder.filePath(QStringLiteral("second.chm"));
     ASSERT_TRUE(QFile::copy(BuiltHelpFile, second));
-    QPointer<THelpWindow> first = HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 200);
-    QPointer<THelpWindow> other = HtmlHelp(second, HH_HELP_CONTEXT, 210);
+    QPointer<THelpWindow> first = Help(BuiltHelpFile, HH_HELP_CONTEXT, 200);
+    QPointer<THelpWindow> other = Help(second, HH_HELP_CONTEXT, 210);
     ASSERT_TRUE(first && other);
     EXPECT_NE(first.data(), other.data());
     EXPECT_EQ(OpenHelpWindowCount(), 2);
 
-    EXPECT_EQ(HtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0), nullptr);
+    EXPECT_EQ(HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0), nullptr);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(other.isNull());
     EXPECT_EQ(OpenHelpWindowCount(), 0);
 
     // A window the user closed is gone too, and the next request opens a new one.
-    QPointer<THelpWindow> again = HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 200);
+    QPointer<THelpWindow> again = Help(BuiltHelpFile, HH_HELP_CONTEXT, 200);
     ASSERT_TRUE(again);
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(again.isNull());
-    EXPECT_NE(HtmlHelp(BuiltHelpFile, HH_HELP_CONTEXT, 200), nullptr);
+    EXPECT_NE(Help(BuiltHelpFile, HH_HELP_CONTEXT, 200), nullptr);
 }
 
 // Compiles a help project the way the build does; the exit status, and the
@@ -250,7 +254,7 @@ TEST_F(HelpFile, AHelpFileBuiltInOneFolderIsReadFromAnother) {
     ASSERT_EQ(compiled.status, 0) << compiled.said;
 
     {
-        ChmFile file(*HelpReaderLibrary, output);
+        ChmFile file(*unit.HelpReaderLibrary, output);
         ASSERT_TRUE(file.IsOpen());
         const QByteArray names = file.Read(QStringLiteral("/#STRINGS")).value_or(QByteArray());
         ASSERT_TRUE(names.contains(staging.toUtf8())) << "the compiler no longer stores build paths";
@@ -259,7 +263,7 @@ TEST_F(HelpFile, AHelpFileBuiltInOneFolderIsReadFromAnother) {
 
     for (const auto& c : ContextTopics) {
         SCOPED_TRACE(c.context);
-        THelpWindow* window = HtmlHelp(output, HH_HELP_CONTEXT, c.context);
+        THelpWindow* window = Help(output, HH_HELP_CONTEXT, c.context);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->CurrentTopic(), c.topic);
         EXPECT_EQ(window->Browser()->documentTitle(), c.title);
@@ -299,7 +303,7 @@ TEST(HelpCompiler, FailsOnAMissingPageOrPictureOrProject) {
 }
 
 TEST_F(HelpFile, TopicNamesResolveToTheObjectsOfTheFile) {
-    ChmFile file(*HelpReaderLibrary, BuiltHelpFile);
+    ChmFile file(*unit.HelpReaderLibrary, BuiltHelpFile);
     ASSERT_TRUE(file.IsOpen());
     struct Case {
         QString name;

@@ -30,8 +30,8 @@ inline const QString BuiltHelpFile = QStringLiteral(TONVALE_HELP_FILE);
 inline THelpWindow* AsHelpWindow(QWidget* w) { return qobject_cast<THelpWindow*>(w); }
 
 // HtmlHelpA with a QString file.
-inline THelpWindow* HtmlHelp(const QString& file, uint32_t command, uintptr_t data = 0) {
-    return AsHelpWindow(HtmlHelpA(nullptr, file.toUtf8().constData(), command, data));
+inline THelpWindow* HtmlHelp(const ChmLibrary& reader, const QString& file, uint32_t command, uintptr_t data = 0) {
+    return AsHelpWindow(HtmlHelpA(&reader, nullptr, file.toUtf8().constData(), command, data));
 }
 
 }  // namespace helptest

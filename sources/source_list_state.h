@@ -1,0 +1,14 @@
+// What the source list keeps beside its rows.
+#pragma once
+
+#include <cstdint>
+
+#include "app/text/sorted_string_list.h"
+
+struct SourceListState {
+    // Full paths of the rows, without duplicates. Paths are case-sensitive
+    // here: /x/A.mid and /x/a.mid are two rows.
+    SortedStringList KnownFiles = SortedStringList::Paths();
+    int32_t SortColumn = 0;
+    uint32_t ProbeStream = 0;  // the stream a length is read from, while it is read
+};
