@@ -29,14 +29,21 @@ QString SongTitle(const QByteArray& firstTrackName, const QString& sourcePath) {
     return QFileInfo(sourcePath).completeBaseName();
 }
 
+namespace {
+// A MIDI text can be as long as its file; a tag is a line a player shows,
+// and an encoder's argument cannot exceed 128 KiB.
+constexpr qsizetype kLongestTag = 1000;
+}  // namespace
+
 SongTags ReadSongTags(uint32_t stream, const QString& sourcePath) {
     // Marks come in track order: the first track name is track 0's if it has one.
     QByteArray trackName;
     BASS_MIDI_MARK mark{};
     if (BASS_MIDI_StreamGetMark(stream, BASS_MIDI_MARK_TRACK, 0, &mark) && mark.track == 0) trackName = mark.text;
     SongTags tags;
-    tags.title = SongTitle(trackName, sourcePath);
-    if (BASS_MIDI_StreamGetMark(stream, BASS_MIDI_MARK_COPY, 0, &mark)) tags.copyright = MidiText(mark.text);
+    tags.title = SongTitle(trackName, sourcePath).left(kLongestTag);
+    if (BASS_MIDI_StreamGetMark(stream, BASS_MIDI_MARK_COPY, 0, &mark))
+        tags.copyright = MidiText(mark.text).left(kLongestTag);
     tags.software = QStringLiteral("Tonvale Midi to Audio Converter " TONVALE_VERSION);
     return tags;
 }

@@ -30,5 +30,5 @@ struct SongTags {
 
 // The tags of the song in `stream`, a MIDI stream of the engine: the title
 // from the name of its track 0 (or `sourcePath`), the copyright from its
-// first copyright notice.
+// first copyright notice; each at most 1000 characters.
 SongTags ReadSongTags(uint32_t stream, const QString& sourcePath);

@@ -71,7 +71,8 @@ uint32_t StartProcessEncoder(uint32_t handle, std::vector<std::string> arguments
     });
 }
 
-// The command line's arguments; BASS_ERROR_ENCODER with the reason when a quote is left open.
+// A WAV file, or the external encoder the command line names (BASS_ERROR_ENCODER,
+// with the reason, when a quote is left open).
 uint32_t StartEncoder(uint32_t handle, const char* cmdline, const char* outputFile, uint32_t flags) {
     if (!cmdline) return FindChannel(handle) ? Fail(BASS_ERROR_ILLPARAM, 0u) : 0u;
     if (flags & BASS_ENCODE_PCM) return StartWavEncoder(handle, cmdline);

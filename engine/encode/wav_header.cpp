@@ -83,7 +83,7 @@ std::vector<uint8_t> InfoListChunk(const FileTags& tags) {
     bool any = false;
     for (const auto& [id, text] : {std::pair{"INAM", &tags.title}, {"ICOP", &tags.copyright}, {"ISFT", &tags.software}}) {
         if (text->empty()) continue;
-        // A RIFF chunk counts its size in 32 bits; no tag comes near.
+        // Capped far below what a chunk's 32-bit size could count.
         const std::string_view value(*text);
         const uint64_t size = std::min<uint64_t>(value.size(), 0xFFFF) + 1;
         body.Tag(id);

@@ -61,6 +61,9 @@ TEST_F(SongTagsInOutputs, TitleAndCopyrightComeFromTheSongsTexts) {
         {"quotes.mid", 1, [](auto& t) { t.TrackName("Say \"hi\"\r\nnow").Meta(0x02, "(c) \"Us\"\n"); },
          QStringLiteral("Say \"hi\"now"), QStringLiteral("(c) \"Us\"")},
         {"prelude.kar", 1, [](auto&) {}, QStringLiteral("prelude"), {}},
+        // An encoder's argument cannot hold a text as long as a MIDI file's.
+        {"long.mid", 1, [](auto& t) { t.TrackName(std::string(200000, 'n')).Meta(0x02, std::string(200000, 'c')); },
+         QString(1000, QLatin1Char('n')), QString(1000, QLatin1Char('c'))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
