@@ -118,6 +118,8 @@ int Run(const Options& o, std::chrono::steady_clock::time_point start) {
     job.tempoFactor = TempoFactorOf(o.tempoPercent);
     job.semitones = o.key;
     job.soundfont = font;
+    // Interrupted, it leaves no new file and the one that was there.
+    job.onCancel = CancelledOutput::Nothing;
     if (o.workers > 0) qputenv("TONVALE_RENDER_WORKERS", QByteArray::number(o.workers));
 
     const double threadCpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -132,7 +134,6 @@ int Run(const Options& o, std::chrono::steady_clock::time_point start) {
     const double otherCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - threadCpu;
     BASS_MIDI_FontFree(font);
     if (outcome.status == ConversionOutcome::Cancelled) {
-        QFile::remove(job.destination);
         std::fprintf(stderr, "render_midi: interrupted; no output written\n");
         return 1;
     }

@@ -76,7 +76,7 @@ TEST_P(TerminationSignal, EndsTheProgramAsClosingItsWindowWould) {
     EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
 }
 
-TEST_P(TerminationSignal, StopsAConversionAndLeavesNoOutput) {
+TEST_P(TerminationSignal, StopsAConversionAndLeavesNoNewOutput) {
     const QString font = QDir(programFolder.path()).filePath(QStringLiteral("sine.sf2"));
     const QString song = QDir(programFolder.path()).filePath(QStringLiteral("long.mid"));
     ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(font.toStdString()));
@@ -85,6 +85,13 @@ TEST_P(TerminationSignal, StopsAConversionAndLeavesNoOutput) {
     auto& track = midi.AddTrack();
     for (uint32_t beat = 0; beat < 14400; ++beat) track.At(beat * 480).Note(0, uint8_t(60 + beat % 12), 100, 400);
     midi.Write(song.toStdString());
+    // An earlier output stays as it was.
+    const QString earlier = QDir(programFolder.path()).filePath(QStringLiteral("out.wav"));
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier output");
+    }
 
     Start(QStringLiteral(TONVALE_RENDER_MIDI),
           {QStringLiteral("--font"), font, QStringLiteral("--out"), QStringLiteral("out.wav"), song});
@@ -97,7 +104,10 @@ TEST_P(TerminationSignal, StopsAConversionAndLeavesNoOutput) {
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(run.readAllStandardError().contains("interrupted"));
     const QStringList left = QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList({QStringLiteral("long.mid"), QStringLiteral("sine.sf2")}));
+    EXPECT_EQ(left, QStringList({QStringLiteral("long.mid"), QStringLiteral("out.wav"), QStringLiteral("sine.sf2")}));
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the earlier output"));
     EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
 }
 
