@@ -144,11 +144,11 @@ public:
     void oggQualityMoved(QObject* Sender);
 
     // Starts converting one MIDI file into `outputPath` in `formatName`
-    // ("Wav", "Mp3", "Wma", "Ogg") on a thread of its own; CancelRequested
-    // stops it. What is wrong before it starts raises ConversionFailure (or
-    // NotANumberError from the settings page); otherwise `done` runs on the
-    // window's thread at its end, with why it failed or, when it converted
-    // or was cancelled, an empty text. A cancel deletes the batch's files
+    // ("Wav", "Mp3", "Wma", "Ogg", "Flac", "Opus") on a thread of its own; the
+    // batch's CancelRequested stops it. What is wrong before it starts raises
+    // ConversionFailure (or NotANumberError from the settings page);
+    // otherwise `done` runs on the window's thread at its end, with why it
+    // failed or, when it converted or was cancelled, an empty text. A cancel deletes the batch's files
     // when the progress window says so.
     using ConversionDone = std::function<void(const QString& failure)>;
     void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
