@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/file_hand_over.h"
+#include "app/handled.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
@@ -72,18 +73,18 @@ int main(int argc, char** argv) {
     mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath());
     TForm1* form = mainWindow.get();
     QObject::connect(form, &TForm1::Closed, &app, &QCoreApplication::quit);
-    QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, form, [form](const QStringList& names) {
+    QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, form, Handled([form](const QStringList& names) {
         form->AddHandedOverFiles(names);
         form->raise();
         form->activateWindow();
-    });
+    }));
 
     int result = TApplication::ExitCode();
     if (!TApplication::Terminated()) {
         const QStringList files = FileArguments(arguments);
         form->ShowAfterStartUpBoxes([form, files] {
-            QTimer::singleShot(0, form, [form] { form->UnpackPendingBuiltInFont(); });
-            if (!files.isEmpty()) QTimer::singleShot(0, form, [form, files] { form->AddHandedOverFiles(files); });
+            QTimer::singleShot(0, form, Handled([form] { form->UnpackPendingBuiltInFont(); }));
+            if (!files.isEmpty()) QTimer::singleShot(0, form, Handled([form, files] { form->AddHandedOverFiles(files); }));
         });
         result = app.exec();
     }

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/handled.h"
 #include "convert/conversion_runner.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
@@ -33,8 +34,9 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     conversion_ = new ConversionRunner(this);
-    connect(conversion_, &ConversionRunner::Progress, this, &TForm1::ConversionProgress);
-    connect(conversion_, &ConversionRunner::Finished, this, &TForm1::ConversionFinished);
+    connect(conversion_, &ConversionRunner::Progress, this, Handled([this](int percent) { ConversionProgress(percent); }));
+    connect(conversion_, &ConversionRunner::Finished, this,
+            Handled([this](const ConversionOutcome& outcome) { ConversionFinished(outcome); }));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -104,11 +106,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // Whatever the close handler runs into, the window closes and the
     // program ends.
-    try {
-        FormClose(this);
-    } catch (...) {
-        TApplication::HandleException(this, std::current_exception());
-    }
+    Handled([this] { FormClose(this); })();
     event->accept();
     emit Closed();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/handled.h"
 
 void ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
                     std::function<void()> closed) {
@@ -14,11 +15,11 @@ void ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& title
         QString line = text.simplified();
         if (!title.isEmpty()) line = title + QLatin1Char(' ') + line;
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(line));
-        if (closed) QMetaObject::invokeMethod(context, std::move(closed), Qt::QueuedConnection);
+        if (closed) QMetaObject::invokeMethod(context, Handled(std::move(closed)), Qt::QueuedConnection);
         return;
     }
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (closed) QObject::connect(box, &QDialog::finished, context, std::move(closed));
+    if (closed) QObject::connect(box, &QDialog::finished, context, Handled(std::move(closed)));
     box->open();
 }

@@ -1,6 +1,7 @@
 // The destination page: the source's folder or another one.
 #include <QFileDialog>
 
+#include "app/handled.h"
 #include "app/main_window.h"
 
 void TForm1::sameFolderChosen(QObject* /*Sender*/) {
@@ -22,8 +23,8 @@ void TForm1::BrowseForFolder(const QString& title, std::function<void(const QStr
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &QFileDialog::fileSelected, this, [chosen = std::move(chosen)](const QString& folder) {
+    connect(dialog, &QFileDialog::fileSelected, this, Handled([chosen = std::move(chosen)](const QString& folder) {
         if (!folder.isEmpty()) chosen(folder);
-    });
+    }));
     dialog->open();
 }

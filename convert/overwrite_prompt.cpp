@@ -6,19 +6,20 @@
 
 #include "app/application.h"
 
+#include "app/handled.h"
 #include "convert/window_centring.h"
 
 TForm2::TForm2(const QWidget& mainWindow, QWidget* parent) : QDialog(parent), mainWindow_(mainWindow) {
     setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { overwriteClicked(BitBtn1); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { overwriteAllClicked(BitBtn2); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { skipClicked(BitBtn3); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { skipAllClicked(BitBtn4); });
+    connect(BitBtn1, &QPushButton::clicked, this, Handled([this] { overwriteClicked(BitBtn1); }));
+    connect(BitBtn2, &QPushButton::clicked, this, Handled([this] { overwriteAllClicked(BitBtn2); }));
+    connect(BitBtn3, &QPushButton::clicked, this, Handled([this] { skipClicked(BitBtn3); }));
+    connect(BitBtn4, &QPushButton::clicked, this, Handled([this] { skipAllClicked(BitBtn4); }));
     // Taken first: the answer may ask again.
-    connect(this, &QDialog::finished, this, [this] {
+    connect(this, &QDialog::finished, this, Handled([this] {
         if (Answered answered = std::exchange(answered_, nullptr)) answered(Tag);
-    });
+    }));
 }
 
 void TForm2::Ask(const QString& fileName, Answered answered) {
@@ -28,7 +29,7 @@ void TForm2::Ask(const QString& fileName, Answered answered) {
         std::fprintf(stderr, "%s: %s exists; skipped\n", qPrintable(QCoreApplication::applicationName()),
                      qPrintable(fileName));
         Tag = 2;
-        QMetaObject::invokeMethod(this, [answered = std::move(answered)] { answered(2); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, Handled([answered = std::move(answered)] { answered(2); }), Qt::QueuedConnection);
         return;
     }
     // No answer yet for this file: the last file's answer must not apply to
@@ -54,12 +55,12 @@ void TForm2::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) { CanClose = Ta
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow(this);
+    Handled([this] { FormShow(this); })();
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    FormCloseQuery(this, canClose);
+    Handled([&] { FormCloseQuery(this, canClose); })();
     if (!canClose) {
         event->ignore();
         return;
@@ -69,6 +70,6 @@ void TForm2::closeEvent(QCloseEvent* event) {
 
 void TForm2::reject() {
     bool canClose = true;
-    FormCloseQuery(this, canClose);
+    Handled([&] { FormCloseQuery(this, canClose); })();
     if (canClose) QDialog::reject();
 }

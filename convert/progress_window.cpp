@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "app/handled.h"
 #include "app/main_window.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/window_centring.h"
@@ -15,8 +16,8 @@ TForm3::TForm3(TForm1& mainWindow, TForm2& prompt, QWidget* parent)
                    Qt::WindowStaysOnTopHint);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { cancelClicked(BitBtn1); });
-    connect(Timer1, &QTimer::timeout, this, [this] { batchTimerTicked(Timer1); });
+    connect(BitBtn1, &QPushButton::clicked, this, Handled([this] { cancelClicked(BitBtn1); }));
+    connect(Timer1, &QTimer::timeout, this, Handled([this] { batchTimerTicked(Timer1); }));
 }
 
 void TForm3::FormShow(QObject* /*Sender*/) {
@@ -58,7 +59,7 @@ void TForm3::DeleteCreatedFiles() {
 
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow(this);
+    Handled([this] { FormShow(this); })();
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {
@@ -66,8 +67,10 @@ void TForm3::closeEvent(QCloseEvent* event) {
     // batch: otherwise the main window would come back to life while the
     // conversion still works on the streams and settings it shares.
     if (event->spontaneous()) main_.batch.CancelRequested = 1;
-    FormClose(this);
+    Handled([this] { FormClose(this); })();
     event->accept();
 }
 
-void TForm3::reject() { cancelClicked(BitBtn1); }
+void TForm3::reject() {
+    Handled([this] { cancelClicked(BitBtn1); })();
+}

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "app/handled.h"
 #include "app/main_window.h"
 #include "engine/audio_engine.h"
 
@@ -24,5 +25,5 @@ void StopAtEnd(TForm1& form, uint32_t stream) {
 void PreviewEndSync(uint32_t /*sync*/, uint32_t channel, uint32_t /*data*/, void* user) {
     auto* form = static_cast<TForm1*>(user);
     if (!form) return;
-    QMetaObject::invokeMethod(form, [form, channel] { StopAtEnd(*form, channel); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(form, Handled([form, channel] { StopAtEnd(*form, channel); }), Qt::QueuedConnection);
 }

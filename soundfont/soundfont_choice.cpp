@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/application.h"
+#include "app/handled.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "engine/audio_engine.h"
@@ -129,7 +130,7 @@ void TForm1::UnpackPendingBuiltInFont() {
     centralWidget()->setEnabled(false);
     builtInFontUnpacking_ = std::make_unique<BuiltInFontUnpacking>(paths.AppDir, this);
     connect(builtInFontUnpacking_.get(), &BuiltInFontUnpacking::Finished, this,
-            [this](bool unpacked) { BuiltInFontUnpacked(unpacked); });
+            Handled([this](bool unpacked) { BuiltInFontUnpacked(unpacked); }));
 }
 
 bool TForm1::UnpackingBuiltInFont() const { return builtInFontUnpacking_ != nullptr; }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <typeinfo>
 
+#include "app/handled.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/widgets/panel.h"
@@ -73,5 +74,6 @@ void TForm1::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) names << url.toLocalFile();
     event->acceptProposedAction();
-    WMDropFiles(names, mapToGlobal(event->position().toPoint()));
+    const QPoint at = mapToGlobal(event->position().toPoint());
+    Handled([&] { WMDropFiles(names, at); })();
 }

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/handled.h"
+
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     // The picture lives in the program library, which a static link might
     // otherwise leave out.
@@ -18,8 +20,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         label->setFont(font);
         label->setAttribute(Qt::WA_TranslucentBackground);
     }
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { closeClicked(BitBtn1); });
-    connect(Label2, &TLinkLabel::Click, this, [this] { homePageLinkClicked(Label2); });
+    connect(BitBtn1, &QPushButton::clicked, this, Handled([this] { closeClicked(BitBtn1); }));
+    connect(Label2, &TLinkLabel::Click, this, Handled([this] { homePageLinkClicked(Label2); }));
 }
 
 void TForm4::showEvent(QShowEvent* event) {

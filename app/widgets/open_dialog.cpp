@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "app/handled.h"
+
 QStringList TOpenDialog::QtFilters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -17,12 +19,12 @@ void TOpenDialog::Open(QWidget* owner, std::function<void(bool chosen)> answered
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(QtFilters(Filter));
-    QObject::connect(dialog, &QDialog::finished, owner, [this, dialog, answered = std::move(answered)](int result) {
+    QObject::connect(dialog, &QDialog::finished, owner, Handled([this, dialog, answered = std::move(answered)](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result != QDialog::Accepted || chosen.isEmpty()) return answered(false);
         Files = chosen;
         FileName = Files.first();
         answered(true);
-    });
+    }));
     dialog->open();
 }

@@ -8,9 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <stdexcept>
 
 #include "app/application.h"
+#include "app/handled.h"
 #include "app/single_instance.h"
 
 namespace {
@@ -39,10 +41,10 @@ TEST_F(AppExceptions, AnErrorInAClickHandlerIsHandedOverAndTheProgramGoesOn) {
     QPushButton button(QStringLiteral("x"));
     button.show();
     int runs = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        ++runs;
-        throw std::runtime_error("from the click handler");
-    });
+    QObject::connect(&button, &QPushButton::clicked, Handled([&] {
+                         ++runs;
+                         throw std::runtime_error("from the click handler");
+                     }));
 
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
@@ -57,31 +59,60 @@ TEST_F(AppExceptions, AnErrorInAClickHandlerIsHandedOverAndTheProgramGoesOn) {
 
 TEST_F(AppExceptions, AnErrorInATimerHandlerIsHandedOverAndLaterEventsStillRun) {
     bool later = false;
-    QTimer::singleShot(0, [] { throw std::logic_error("from a timer"); });
+    QTimer::singleShot(0, Handled([] { throw std::logic_error("from a timer"); }));
     QTimer::singleShot(1, [&] { later = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 10000));
     EXPECT_EQ(caught, 1);
     EXPECT_EQ(lastMessage, "from a timer");
 }
 
-TEST_F(AppExceptions, AnErrorOfAHandlerRunByCodeReachesTheCodeThatRanIt) {
-    // A check box set from code runs its handler inside the setting call; an
-    // error there ends the caller's work, not only the handler.
+TEST_F(AppExceptions, AnErrorOfAHandlerRunByCodeEndsTheHandlerNotTheCodeThatRanIt) {
     QCheckBox box;
-    QObject::connect(&box, &QCheckBox::toggled, [] { throw std::runtime_error("from the handler"); });
-    EXPECT_THROW(box.setChecked(true), std::runtime_error);
-    EXPECT_EQ(caught, 0);
+    QObject::connect(&box, &QCheckBox::toggled, Handled([] { throw std::runtime_error("from the handler"); }));
+    EXPECT_NO_THROW(box.setChecked(true));
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_EQ(caught, 1);
+}
+
+TEST_F(AppExceptions, AHandlerTakesAllOfASignalsArgumentsTheFirstOrNone) {
+    QTreeWidget tree;
+    auto* row = new QTreeWidgetItem(&tree, {QStringLiteral("a")});
+    QTreeWidgetItem* first = nullptr;
+    int column = -1, bare = 0;
+    // itemChanged(QTreeWidgetItem*, int)
+    QObject::connect(&tree, &QTreeWidget::itemChanged, Handled([&](QTreeWidgetItem*, int c) { column = c; }));
+    QObject::connect(&tree, &QTreeWidget::itemChanged, Handled([&](QTreeWidgetItem* item) { first = item; }));
+    QObject::connect(&tree, &QTreeWidget::itemChanged, Handled([&] { ++bare; }));
+    row->setText(0, QStringLiteral("b"));
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(first, row);
+    EXPECT_EQ(bare, 1);
 }
 
 TEST_F(AppExceptions, WithoutAHandlerErrorsAreDroppedAllTheSame) {
     TApplication::SetExceptionHandler(nullptr);
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        throw 42;
-    });
+    QTimer::singleShot(0, Handled([&] {
+                           ran = true;
+                           throw 42;
+                       }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
     QCoreApplication::processEvents();
+}
+
+// The last resort for an event handler that lets an error out: the event is
+// reported as not handled and the program goes on.
+TEST_F(AppExceptions, AnErrorLeavingAnEventHandlerStopsAtTheApplication) {
+    struct Throwing : QObject {
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) throw std::runtime_error("from an event handler");
+            return QObject::event(e);
+        }
+    } receiver;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
+    EXPECT_EQ(caught, 1);
+    EXPECT_EQ(lastMessage, "from an event handler");
 }
 
 TEST(AppTerminate, EndsTheRunningEventLoop) {

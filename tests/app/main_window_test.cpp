@@ -406,17 +406,16 @@ TEST_F(MainWindowDesign, SavedKindsOfControlsLieOnThePagesInTheSettingsVisitingO
                            "Edit4",         "Edit3",        "CheckBox4"}));
 }
 
-TEST_F(MainWindowDesign, AnErrorInAHandlerIsDroppedAndTheWindowGoesOn) {
-    int runs = 0;
-    QObject::connect(form->BitBtn5, &QPushButton::clicked, [&] {
-        ++runs;
-        throw std::runtime_error("dropped");
-    });
+TEST_F(MainWindowDesign, AnErrorInAHandlerIsLoggedWithoutABoxAndTheWindowGoesOn) {
     form->show();
-    QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
-    QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
-    EXPECT_EQ(runs, 2);
-    EXPECT_TRUE(catcher.boxes.empty());  // no message
+    // The Ogg quality field's handler refuses text that is no whole number.
+    form->PageControl1->setCurrentIndex(1);
+    form->Edit4->clear();
+    ::testing::internal::CaptureStderr();
+    QTest::keyClicks(form->Edit4, QStringLiteral("x"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("tonvale: 'x' is not a whole number"), std::string::npos);
+    EXPECT_TRUE(catcher.boxes.empty());
+    // The window still answers its controls.
     QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
     EXPECT_EQ(form->ListView1->columnWidth(2), 300);
 }

@@ -535,11 +535,14 @@ TEST_F(FormatSettings, OggQualityTextMovesTheSliderWithinItsRange) {
     }
 }
 
-TEST_F(FormatSettings, OggQualityTextThatIsNoWholeNumberThrowsAndLeavesTheSlider) {
+TEST_F(FormatSettings, OggQualityTextThatIsNoWholeNumberIsLoggedAndLeavesTheSlider) {
     for (const char* typed : {"-", "", "3.5", " 3", "3 ", "x", "0x5", "99999999999"}) {
         SCOPED_TRACE(typed);
         form->ThinTrackBar3->setValue(5);
-        EXPECT_THROW(form->Edit4->setText(QString::fromLatin1(typed)), NotANumberError);
+        ::testing::internal::CaptureStderr();
+        // The handler's error ends the handler, not the code that set the text.
+        EXPECT_NO_THROW(form->Edit4->setText(QString::fromLatin1(typed)));
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("is not a whole number"), std::string::npos);
         EXPECT_EQ(form->ThinTrackBar3->value(), 5);
         EXPECT_EQ(form->Label23->text(), QStringLiteral("5"));
         EXPECT_EQ(form->Edit4->text(), QString::fromLatin1(typed));

@@ -232,6 +232,9 @@ TEST_F(InstalledProgram, WithoutItsEngineModuleTheProgramSaysSoAndFails) {
     ASSERT_TRUE(QFile::remove(InProgramFolder(QStringLiteral("libtonvale_engine.so"))));
     QProcess run;
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A search path from outside (the sanitizer run sets one) could find
+    // the build's own engine instead.
+    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
     run.setProcessEnvironment(environment);
     run.setWorkingDirectory(workFolder.path());
     run.start(launcher, {QStringLiteral("extract")});
