@@ -1,20 +1,18 @@
 #include "app/message_box.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <cstdio>
 
 #include "app/application.h"
+#include "app/error_log.h"
 #include "app/handled.h"
 
 void ShowMessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
                     std::function<void()> closed) {
     QObject* context = owner ? static_cast<QObject*>(owner) : QCoreApplication::instance();
     if (TApplication::Unattended()) {
-        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QString line = text.simplified();
         if (!title.isEmpty()) line = title + QLatin1Char(' ') + line;
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(line));
+        LogFailure(line);
         if (closed) QMetaObject::invokeMethod(context, Handled(std::move(closed)), Qt::QueuedConnection);
         return;
     }

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <cstdio>
 
+#include "app/error_log.h"
 #include "app/writable_folder.h"
 #include "engine/audio_engine.h"
 
@@ -34,8 +34,9 @@ bool UnpackBuiltInFont(const QString& programFolder) {
     const uint32_t packed = BASS_MIDI_FontInit(source.constData(), 0);
     const bool unpacked = packed && BASS_MIDI_FontUnpack(packed, targetName.constData(), 0);
     if (!unpacked)
-        std::fprintf(stderr, "tonvale: %s cannot be unpacked into %s (error code %d)\n", source.constData(),
-                     targetName.constData(), BASS_ErrorGetCode());
+        LogFailure(QStringLiteral("%1 cannot be unpacked into %2 (error code %3)")
+                       .arg(QString::fromLocal8Bit(source), target)
+                       .arg(BASS_ErrorGetCode()));
     BASS_MIDI_FontFree(packed);
     return unpacked;
 }
