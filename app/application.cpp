@@ -1,19 +1,8 @@
 #include "app/application.h"
 
-namespace {
-TApplication::ExceptionHandler& Handler() {
-    static TApplication::ExceptionHandler handler;
-    return handler;
-}
-bool terminated = false;
-int exitCode = 0;
-bool unattended = false;
-}  // namespace
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    terminated = false;
-    exitCode = 0;
-}
+TApplication* TApplication::Running() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -24,24 +13,40 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void TApplication::SetExceptionHandler(ExceptionHandler handler) { Handler() = std::move(handler); }
+void TApplication::SetExceptionHandler(ExceptionHandler handler) {
+    if (TApplication* app = Running()) app->exceptionHandler_ = std::move(handler);
+}
 
 void TApplication::HandleException(QObject* sender, std::exception_ptr error) {
-    if (Handler()) Handler()(sender, error);
+    TApplication* app = Running();
+    if (app && app->exceptionHandler_) app->exceptionHandler_(sender, error);
 }
 
 void TApplication::Terminate(int code) {
-    terminated = true;
-    exitCode = code;
+    if (TApplication* app = Running()) {
+        app->terminated_ = true;
+        app->exitCode_ = code;
+    }
     QCoreApplication::exit(code);
 }
 
-bool TApplication::Terminated() { return terminated; }
+bool TApplication::Terminated() {
+    const TApplication* app = Running();
+    return app && app->terminated_;
+}
 
-int TApplication::ExitCode() { return exitCode; }
+int TApplication::ExitCode() {
+    const TApplication* app = Running();
+    return app ? app->exitCode_ : 0;
+}
 
-void TApplication::SetUnattended(bool value) { unattended = value; }
+void TApplication::SetUnattended(bool value) {
+    if (TApplication* app = Running()) app->unattended_ = value;
+}
 
-bool TApplication::Unattended() { return unattended; }
+bool TApplication::Unattended() {
+    const TApplication* app = Running();
+    return app && app->unattended_;
+}
 
 void TApplication::SetTitle(const QString& title) { setApplicationName(title); }

@@ -38,4 +38,14 @@ public:
     // messages go to standard error instead.
     static void SetUnattended(bool unattended);
     static bool Unattended();
+
+private:
+    // The running application object; null before it is made and after it
+    // has gone, when the calls above do nothing and answer as at the start.
+    static TApplication* Running();
+
+    ExceptionHandler exceptionHandler_;
+    bool terminated_ = false;
+    int exitCode_ = 0;
+    bool unattended_ = false;
 };
