@@ -277,6 +277,31 @@ TEST_F(Batch, CancelBeforeTheFirstTickStartsNothing) {
     EXPECT_TRUE(catcher.boxes.empty());
 }
 
+// Convert pressed again while the cancelled conversion still winds down:
+// the end of the old batch leaves the new one's window alone.
+TEST_F(Batch, ConvertRightAfterCancelRunsTheNewBatch) {
+    AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 10)});
+    bool pressedAgain = false;
+    whileConverting = [&](const QString& shown) {
+        if (pressedAgain || !shown.startsWith(QLatin1String("2/2"))) return;
+        pressedAgain = true;
+        form->Form3->BitBtn1->click();
+        form->BitBtn9->click();
+    };
+
+    ConvertAndWait();
+
+    EXPECT_TRUE(pressedAgain);
+    // The window opens again blank (seen when the bar was not at 0 yet), then shows the new batch.
+    converted.removeAll(QStringLiteral(" "));
+    EXPECT_EQ(converted, QStringList({"1/2 a.mid", "2/2 b.mid", "1/2 a.mid", "2/2 b.mid"}));
+    EXPECT_NEAR(WavSeconds(Path(QStringLiteral("a.wav"))), 1.0, 0.1);
+    EXPECT_NEAR(WavSeconds(Path(QStringLiteral("b.wav"))), 10.0, 0.1);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Completed Running Midi File Convert"));
+    EXPECT_TRUE(form->isEnabled());
+}
+
 TEST_F(Batch, ClosingTheMainWindowCancelsAndClosesOnceTheConversionHasWoundDown) {
     AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 60), Source(QStringLiteral("c.mid"))});
     bool closedWhileConverting = false;
