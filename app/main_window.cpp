@@ -13,6 +13,7 @@
 
 #include "app/application.h"
 #include "app/handled.h"
+#include "convert/batch/conversion_batch.h"
 #include "convert/conversion_runner.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
@@ -58,12 +59,15 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     creating_ = false;
     Form4 = std::make_unique<TForm4>();
     Form2 = std::make_unique<TForm2>(*this);
-    Form3 = std::make_unique<TForm3>(*this, *Form2);
+    conversionBatch = MakeBatch();
+    Form3 = std::make_unique<TForm3>(*this, *Form2, *conversionBatch);
 }
 
 TForm1::~TForm1() {
     Form3.reset();
     Form2.reset();
+    // Its running conversion stops before the window goes.
+    conversionBatch.reset();
     Form4.reset();
     // A conversion still running stops before the window it reports to goes.
     delete conversion_;
@@ -99,7 +103,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // The developer page's export: the engine must outlive it too.
     if (Converting()) {
-        batch.CancelRequested = 1;
+        stopConversion_ = true;
         closeAfterConversion_ = true;
         event->ignore();
         return;

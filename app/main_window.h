@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -27,7 +28,9 @@ class BuiltInFontUnpacking;
 class TForm2;
 class TForm3;
 class TForm4;
+class ConversionBatch;
 class ConversionRunner;
+struct ConversionJob;
 struct ConversionOutcome;
 class InstrumentPreload;
 class QLabel;
@@ -62,6 +65,8 @@ public:
     std::unique_ptr<TForm4> Form4;  // About
     std::unique_ptr<TForm2> Form2;  // overwrite prompt
     std::unique_ptr<TForm3> Form3;  // progress window
+    // The batch the progress window shows, run on the window's settings.
+    std::unique_ptr<ConversionBatch> conversionBatch;
 
     // Creation, close, errors (app/)
     void FormCreate(QObject* Sender);
@@ -115,7 +120,6 @@ public:
     void convertClicked(QObject* Sender);  // Convert
     void QueueCheckedFiles();
     void StartBatch();
-    QString MakeOutputPath(const QString& sourcePath);
     // The folder picker; true and the folder's path when one was chosen.
     // Asks for a folder; `chosen` runs with it unless the user cancels.
     void BrowseForFolder(const QString& title, std::function<void(const QString&)> chosen);
@@ -144,15 +148,18 @@ public:
     void oggQualityMoved(QObject* Sender);
 
     // Starts converting one MIDI file into `outputPath` in `formatName`
-    // ("Wav", "Mp3", "Wma", "Ogg", "Flac", "Opus") on a thread of its own; the
-    // batch's CancelRequested stops it. What is wrong before it starts raises
+    // ("Wav", "Mp3", "Wma", "Ogg", "Flac", "Opus") on a thread of its own;
+    // closing the window stops it. What is wrong before it starts raises
     // ConversionFailure (or NotANumberError from the settings page);
     // otherwise `done` runs on the window's thread at its end, with why it
-    // failed or, when it converted or was cancelled, an empty text. A cancel deletes the batch's files
-    // when the progress window says so.
+    // failed or, when it converted or was cancelled, an empty text.
     using ConversionDone = std::function<void(const QString& failure)>;
     void ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
                      ConversionDone done = {});
+    // The job converting one file with the window's settings, also for the
+    // batch; raises as ConvertFile does, also while a conversion runs.
+    ConversionJob MakeConversionJob(const QString& outputPath, const QString& sourcePath, const QString& formatName);
+    // The developer page's export or a file of the batch is being converted.
     bool Converting() const;
     void ConversionProgress(int percent);
     void ConversionFinished(const ConversionOutcome& outcome);
@@ -233,6 +240,8 @@ private:
     void ConnectHandlers();
     // The files in OpenDialog1.Files as new rows of the source list.
     void AddChosenFiles();
+    // The batch, its jobs made by MakeConversionJob, its question put by the overwrite prompt.
+    std::unique_ptr<ConversionBatch> MakeBatch();
     // Opens and plays `file` on the developer page.
     void DeveloperOpen(const QString& file);
 
@@ -243,6 +252,7 @@ private:
     WorkFolder workFolder_;
     ConversionRunner* conversion_;
     ConversionDone conversionDone_;
+    std::atomic<bool> stopConversion_{false};  // read on the conversion's thread
     bool closeAfterConversion_ = false;  // the window's close waits for the conversion to end
     bool builtInFontPending_ = false;
     bool creating_ = false;  // the creation handler runs

@@ -1,8 +1,12 @@
-// The Convert button and the start of a batch.
+// The Convert button and the start of a batch, and the batch the window
+// runs: its jobs made from the window's settings, its overwrite question
+// answered by the overwrite prompt.
 #include <QFileInfo>
 
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "convert/batch/conversion_batch.h"
+#include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 
 namespace {
@@ -34,8 +38,20 @@ void TForm1::QueueCheckedFiles() {
 
 void TForm1::StartBatch() {
     if (batch.ConvertQueue.IsEmpty()) return;
-    // A Cancel that ended an earlier batch is not this one's.
-    batch.CancelRequested = 0;
     setEnabled(false);
-    Form3->show();
+    Form3->Open({batch.ConvertQueue.Strings(), RadioButton1->isChecked() ? QString() : Edit1->text(),
+                 batch.TargetFormat, CheckBox1->isChecked()});
+}
+
+std::unique_ptr<ConversionBatch> TForm1::MakeBatch() {
+    auto makeJob = [this](const QString& source, const QString& destination, const QString& formatName) {
+        return MakeConversionJob(destination, source, formatName);
+    };
+    auto askOverwrite = [this](const QString& destination, ConversionBatch::Answer answer) {
+        Form2->Ask(QFileInfo(destination).fileName(), [answer = std::move(answer)](int button) {
+            // The prompt's buttons, in the order of the answers.
+            answer(static_cast<OverwriteAnswer>(button));
+        });
+    };
+    return std::make_unique<ConversionBatch>(makeJob, askOverwrite);
 }

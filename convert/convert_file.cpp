@@ -1,10 +1,11 @@
 // One MIDI file into one audio file, at the tempo and key of the player's
 // controls and in the format the settings page describes: the window's
-// settings made into a job, and the job run on a thread of its own while
-// the progress window shows how far it has come.
+// settings made into a job, and the developer page's export run on a thread
+// of its own.
 #include <utility>
 
 #include "app/main_window.h"
+#include "convert/batch/conversion_batch.h"
 #include "convert/conversion_failure.h"
 #include "convert/conversion_runner.h"
 #include "convert/job/conversion_job.h"
@@ -17,10 +18,11 @@ namespace {
 constexpr int kOriginalKeyIndex = 12;  // of the key list
 }  // namespace
 
-bool TForm1::Converting() const { return conversion_->Running(); }
+bool TForm1::Converting() const { return conversion_->Running() || (conversionBatch && conversionBatch->Converting()); }
 
-void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
-                         ConversionDone done) {
+ConversionJob TForm1::MakeConversionJob(const QString& outputPath, const QString& sourcePath,
+                                        const QString& formatName) {
+    // The working copy of the song is one file for all conversions.
     if (Converting()) throw ConversionFailure(QStringLiteral("Another conversion is running."));
     // The preview reads the same working file.
     BASS_StreamFree(preview.MainStream);
@@ -38,10 +40,15 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     // developer page's transpose position, as its handler would.
     if (const QString command = EncoderCommandLine(job.format, outputPath); !command.isEmpty()) Edit3->setText(command);
     if (!NeedsMixer(job.format)) Label2->setText(QString::number(ScrollBar1->value()));
+    return job;
+}
 
-    batch.CancelRequested = 0;
+void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, const QString& formatName,
+                         ConversionDone done) {
+    ConversionJob job = MakeConversionJob(outputPath, sourcePath, formatName);
+    stopConversion_ = false;
     conversionDone_ = std::move(done);
-    conversion_->Start(std::move(job), [this] { return batch.CancelRequested != 0; });
+    conversion_->Start(std::move(job), [this] { return stopConversion_.load(); });
 }
 
 void TForm1::ConversionProgress(int percent) {
@@ -50,8 +57,6 @@ void TForm1::ConversionProgress(int percent) {
 
 void TForm1::ConversionFinished(const ConversionOutcome& outcome) {
     try {
-        if (outcome.status == ConversionOutcome::Cancelled && Form3 && Form3->CheckBox1->isChecked())
-            Form3->DeleteCreatedFiles();
         // Taken first: `done` may start the next conversion, with a `done` of its own.
         const ConversionDone done = std::exchange(conversionDone_, nullptr);
         if (done) done(outcome.status == ConversionOutcome::Failed ? outcome.reason : QString());

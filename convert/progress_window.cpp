@@ -1,16 +1,15 @@
 #include "convert/progress_window.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QTimer>
+#include <utility>
 
 #include "app/handled.h"
-#include "app/main_window.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/window_centring.h"
 
-TForm3::TForm3(TForm1& mainWindow, TForm2& prompt, QWidget* parent)
-    : QDialog(parent), main_(mainWindow), prompt_(prompt) {
+TForm3::TForm3(QWidget& mainWindow, TForm2& prompt, ConversionBatch& batch, QWidget* parent)
+    : QDialog(parent), main_(mainWindow), prompt_(prompt), batch_(batch) {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
@@ -18,6 +17,17 @@ TForm3::TForm3(TForm1& mainWindow, TForm2& prompt, QWidget* parent)
     Timer1->setInterval(100);
     connect(BitBtn1, &QPushButton::clicked, this, Handled([this] { cancelClicked(BitBtn1); }));
     connect(Timer1, &QTimer::timeout, this, Handled([this] { batchTimerTicked(Timer1); }));
+    connect(&batch_, &ConversionBatch::fileStarted, this,
+            Handled([this](int number, int count, const QString& source, const QString& destination) {
+                ShowFile(number, count, source, destination);
+            }));
+    connect(&batch_, &ConversionBatch::progress, this, Handled([this](int percent) { ProgressBar1->setValue(percent); }));
+    connect(&batch_, &ConversionBatch::finished, this, Handled([this](bool completed) { BatchEnded(completed); }));
+}
+
+void TForm3::Open(ConversionBatch::Plan plan) {
+    plan_ = std::move(plan);
+    show();
 }
 
 void TForm3::FormShow(QObject* /*Sender*/) {
@@ -26,11 +36,12 @@ void TForm3::FormShow(QObject* /*Sender*/) {
     Label1->clear();
     Label2->clear();
     Label3->clear();
+    batchStarted_ = false;
     Timer1->start();
 }
 
 void TForm3::cancelClicked(QObject* /*Sender*/) {
-    main_.batch.CancelRequested = 1;
+    batch_.Cancel(CheckBox1->isChecked());
     main_.setEnabled(true);
     close();
 }
@@ -42,19 +53,14 @@ void TForm3::FormClose(QObject* /*Sender*/) {
 }
 
 bool TForm3::HoldMainWindowClose() {
-    if (!isVisible() && !batchRunning_) return false;
+    if (!isVisible() && !batch_.Running()) return false;
     // The main window's close would free the engine under the conversion:
     // it waits until the conversion has wound down.
-    main_.batch.CancelRequested = 1;
+    batch_.Cancel(CheckBox1->isChecked());
     if (prompt_.isVisible()) prompt_.skipAllClicked(prompt_.BitBtn4);
     close();
-    closeMainWindowAfterBatch_ = batchRunning_;
-    return batchRunning_;
-}
-
-void TForm3::DeleteCreatedFiles() {
-    // A file that cannot be deleted is left; the others still go.
-    for (const QString& file : main_.batch.CreatedFiles) QFile::remove(file);
+    closeMainWindowAfterBatch_ = batch_.Running();
+    return closeMainWindowAfterBatch_;
 }
 
 void TForm3::showEvent(QShowEvent* event) {
@@ -66,7 +72,7 @@ void TForm3::closeEvent(QCloseEvent* event) {
     // Closing the window by its frame while a file converts cancels the
     // batch: otherwise the main window would come back to life while the
     // conversion still works on the streams and settings it shares.
-    if (event->spontaneous()) main_.batch.CancelRequested = 1;
+    if (event->spontaneous()) batch_.Cancel(CheckBox1->isChecked());
     Handled([this] { FormClose(this); })();
     event->accept();
 }

@@ -1,40 +1,39 @@
 // The progress window of a batch: counter, source and destination, the
 // current file's progress, Cancel, and whether Cancel deletes what the batch
-// wrote. A fixed dialog that stays above other windows.
+// wrote. A fixed dialog that stays above other windows. It shows the batch
+// and cancels it; the batch itself runs in ConversionBatch.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
 
-#include "app/text/sorted_string_list.h"
+#include "convert/batch/conversion_batch.h"
 #include "ui_progress_window.h"
 
 class QTimer;
-class TForm1;
 class TForm2;
 
 class TForm3 : public QDialog, public Ui::TForm3 {
     Q_OBJECT
 public:
-    // The batch runs in `mainWindow`, which it disables meanwhile, and asks
-    // through `prompt` before it overwrites a file.
-    TForm3(TForm1& mainWindow, TForm2& prompt, QWidget* parent = nullptr);
+    // `mainWindow` is disabled while the window is up; `prompt` is the
+    // overwrite prompt the batch asks through.
+    TForm3(QWidget& mainWindow, TForm2& prompt, ConversionBatch& batch, QWidget* parent = nullptr);
 
     QTimer* Timer1;  // starts the batch: interval 100 ms, off until the window is shown
+
+    // Shows the window; its first tick starts `plan`.
+    void Open(ConversionBatch::Plan plan);
 
     void FormShow(QObject* Sender);
     void cancelClicked(QObject* Sender);
     void FormClose(QObject* Sender);
-    // Deletes every file the running batch has begun to write.
-    void DeleteCreatedFiles();
 
     // The batch: the first tick of Timer1 starts it.
     void batchTimerTicked(QObject* Sender);
-    void RunBatch();
-    bool BatchRunning() const { return batchRunning_; }
     // The main window is closing: cancels a started or running batch. True
-    // while a conversion still winds down; the batch then closes the main
-    // window itself when it has ended.
+    // while a conversion still winds down; the main window is then closed
+    // again when the batch has ended.
     bool HoldMainWindowClose();
 
 protected:
@@ -44,22 +43,15 @@ protected:
     void reject() override;
 
 private:
-    // Starts the next of ConvertQueue's files, or ends the batch. Each file
-    // that could not be converted adds a line to failures_.
-    void ConvertNextFile();
-    // Starts converting one file of the queue; false when it failed at once.
-    bool StartFile(const QString& source, const QString& destination);
-    void FileFailed(const QString& source, const QString& destination, const QString& reason,
-                    bool firstTimeInBatch);
-    // Ends the batch: completed, or cancelled (or ended by the main window's close).
-    void EndBatch(bool completed);
+    void ShowFile(int number, int count, const QString& source, const QString& destination);
+    // The batch has ended: completed, or cancelled (or ended by the main window's close).
+    void BatchEnded(bool completed);
     void ReportEnd(const QStringList& failures);
 
-    TForm1& main_;
+    QWidget& main_;
     TForm2& prompt_;
-    bool batchRunning_ = false;
-    int nextFile_ = 0;
-    QStringList failures_;
-    SortedStringList begun_ = SortedStringList::Paths();  // destinations begun
+    ConversionBatch& batch_;
+    ConversionBatch::Plan plan_;
+    bool batchStarted_ = false;  // by this showing of the window
     bool closeMainWindowAfterBatch_ = false;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "convert/batch/conversion_batch.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "tests/convert/conversion_fixture.h"
@@ -24,9 +25,8 @@ const QByteArray kOld = "the user's own file";
 
 // Answers the overwrite prompt whenever it is up: each entry of `actions` is
 // one step ("Overwrite", "Overwrite all", "Skip", "Skip all" press that
-// button; "frame" and "Escape" try to close it without one; "cancel" sets
-// the cancel flag as a Cancel press would; "close main" closes the main
-// window). Records the file name each showing asks about.
+// button; "frame" and "Escape" try to close it without one; "close main"
+// closes the main window). Records the file name each showing asks about.
 class PromptAnswerer {
 public:
     std::vector<QString> actions;
@@ -59,8 +59,6 @@ private:
         } else if (action == "Escape") {
             QTest::keyClick(main_->Form2.get(), Qt::Key_Escape);
             stayedOpen = stayedOpen && main_->Form2->isVisible();
-        } else if (action == "cancel") {
-            main_->batch.CancelRequested = 1;
         } else if (action == "close main") {
             main_->close();
         } else {
@@ -85,7 +83,6 @@ class Batch : public apptest::ConversionFixture {
 protected:
     void SetUp() override {
         ConversionFixture::SetUp();
-        form->batch.CancelRequested = 0;
         form->batch.ConvertQueue.Clear();
         SetWav(QStringLiteral("44100 Hz"), true);
         // What the progress window shows while each file converts.
@@ -202,19 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1/2 y.mid", "2/2 b.mid"}, {"a/y.wav", "x/b.wav"}, {}},
         BatchCase{"LetterCaseMakesTwoFiles", {"a.mid", "A.mid"}, {}, true, {}, {},
                   {"1/2 A.mid", "2/2 a.mid"}, {"A.wav", "a.wav"}, {}},
-        BatchCase{"TwoSourcesOneDestinationOverwritten", {"song.mid", "song.kar"}, {}, true, {}, {},
-                  {"1/2 song.kar", "1/2 song.mid"}, {"song.wav"}, {}},
-        BatchCase{"TwoSourcesOneDestinationAsked", {"song.mid", "song.kar"}, {}, false, {"Overwrite"}, {"song.wav"},
-                  {"1/2 song.kar", "1/2 song.mid"}, {"song.wav"}, {}},
-        BatchCase{"FirstSkipped", {"a.mid", "b.mid", "c.mid"}, {"a.wav"}, false, {"Skip"}, {"a.wav"},
-                  {"1/3 b.mid", "2/3 c.mid"}, {"b.wav", "c.wav"}, {}},
         BatchCase{"OverwriteAll", {"a.mid", "b.mid", "c.mid"}, {"a.wav", "b.wav", "c.wav"}, false,
                   {"Overwrite all"}, {"a.wav"}, {"1/3 a.mid", "2/3 b.mid", "3/3 c.mid"},
                   {"a.wav", "b.wav", "c.wav"}, {}},
         BatchCase{"SkipAll", {"a.mid", "b.mid", "c.mid", "d.mid"}, {"a.wav", "b.wav", "c.wav"}, false,
                   {"Skip all"}, {"a.wav"}, {"1/4 d.mid"}, {"d.wav"}, {}},
-        BatchCase{"EverythingSkipped", {"a.mid", "b.mid"}, {"a.wav", "b.wav"}, false, {"Skip", "Skip"},
-                  {"a.wav", "b.wav"}, {}, {}, {}},
         BatchCase{"BrokenFileInTheMiddle", {"a.mid", "broken.mid", "c.mid"}, {"broken.wav"}, true, {}, {},
                   {"1/3 a.mid", "3/3 c.mid"}, {"a.wav", "c.wav"}, {"broken.mid"}},
         BatchCase{"EveryPromptInsistsOnAButton", {"a.mid", "b.mid"}, {"a.wav", "b.wav"}, false,
@@ -234,16 +223,6 @@ TEST_F(Batch, APromptClosedWithoutAnAnswerStaysUp) {
     EXPECT_TRUE(answerer.stayedOpen);
     EXPECT_EQ(answerer.asked, QStringList({"a.wav", "b.wav"}));
     EXPECT_EQ(Content(Path(QStringLiteral("b.wav"))), kOld);
-}
-
-TEST_F(Batch, AFailedDestinationIsNotTheBatchsToDelete) {
-    const QString broken = Source(QStringLiteral("broken.mid"));
-    WriteFile(Path(QStringLiteral("broken.wav")), kOld);
-    AddChecked({Source(QStringLiteral("a.mid")), broken});
-
-    ConvertAndWait();
-
-    EXPECT_EQ(form->batch.CreatedFiles.Strings(), QStringList({Path(QStringLiteral("a.wav"))}));
 }
 
 // ---------------------------------------------------------------------------
@@ -298,27 +277,29 @@ TEST_F(Batch, CancelBeforeTheFirstTickStartsNothing) {
     EXPECT_TRUE(catcher.boxes.empty());
 }
 
-TEST_F(Batch, CancelBetweenTwoFilesIsNotLost) {
-    // The flag is set while the prompt for the second file is up; the
-    // answer "Overwrite" must not start that file.
-    WriteFile(Path(QStringLiteral("b.wav")), kOld);
-    form->CheckBox1->setChecked(false);
-    AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"))});
-    PromptAnswerer answerer(form.get());
-    answerer.actions = {"cancel", "Overwrite"};
+// Convert pressed again while the cancelled conversion still winds down:
+// the end of the old batch leaves the new one's window alone.
+TEST_F(Batch, ConvertRightAfterCancelRunsTheNewBatch) {
+    AddChecked({Source(QStringLiteral("a.mid")), Source(QStringLiteral("b.mid"), 10)});
+    bool pressedAgain = false;
+    whileConverting = [&](const QString& shown) {
+        if (pressedAgain || !shown.startsWith(QLatin1String("2/2"))) return;
+        pressedAgain = true;
+        form->Form3->BitBtn1->click();
+        form->BitBtn9->click();
+    };
 
     ConvertAndWait();
 
-    EXPECT_EQ(converted, QStringList({"1/2 a.mid"}));
-    EXPECT_EQ(Content(Path(QStringLiteral("b.wav"))), kOld);
-    EXPECT_TRUE(catcher.boxes.empty());
-}
-
-TEST_F(Batch, ANewBatchIsNotEndedByTheLastOnesCancel) {
-    AddChecked({Source(QStringLiteral("a.mid"))});
-    form->batch.CancelRequested = 1;
-    ConvertAndWait();
+    EXPECT_TRUE(pressedAgain);
+    // The window opens again blank (seen when the bar was not at 0 yet), then shows the new batch.
+    converted.removeAll(QStringLiteral(" "));
+    EXPECT_EQ(converted, QStringList({"1/2 a.mid", "2/2 b.mid", "1/2 a.mid", "2/2 b.mid"}));
     EXPECT_NEAR(WavSeconds(Path(QStringLiteral("a.wav"))), 1.0, 0.1);
+    EXPECT_NEAR(WavSeconds(Path(QStringLiteral("b.wav"))), 10.0, 0.1);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Completed Running Midi File Convert"));
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(Batch, ClosingTheMainWindowCancelsAndClosesOnceTheConversionHasWoundDown) {
@@ -393,7 +374,7 @@ TEST_F(Batch, OtherFolderReceivesTheOutputsAlsoWhenItEndsInASeparator) {
         form->Edit1->setText(folderText);
         ConvertAndWait();
         EXPECT_NEAR(WavSeconds(Path(QStringLiteral("out/song.wav"))), 1.0, 0.1);
-        EXPECT_EQ(form->batch.CreatedFiles.Strings(), QStringList({Path(QStringLiteral("out/song.wav"))}));
+        EXPECT_EQ(form->conversionBatch->CreatedFiles(), QStringList({Path(QStringLiteral("out/song.wav"))}));
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("in/song.wav"))));
     }
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "convert/batch/conversion_batch.h"
 #include "convert/conversion_failure.h"
 #include "tests/support/sf2_builder.h"
 
@@ -88,17 +89,6 @@ void ConversionFixture::SetOpus(const QString& bitrate, bool stereo) {
     (stereo ? form->RadioButton15 : form->RadioButton16)->setChecked(true);
 }
 
-void ConversionFixture::StartBatchWindow() {
-    form->setEnabled(false);
-    form->Form3->show();
-    // The test itself plays the batch loop.
-    form->Form3->Timer1->stop();
-}
-
-void ConversionFixture::CancelAtOnce() {
-    QTimer::singleShot(0, form->Form3->BitBtn1, [this] { form->Form3->BitBtn1->click(); });
-}
-
 void ConversionFixture::WaitForTheBatchToEnd() {
     QElapsedTimer clock;
     clock.start();
@@ -111,7 +101,7 @@ void ConversionFixture::WaitForTheBatchToEnd() {
     };
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((form->Form3->isVisible() || form->Form3->Timer1->isActive() || form->Form3->BatchRunning() ||
+    } while ((form->Form3->isVisible() || form->Form3->Timer1->isActive() || form->conversionBatch->Running() ||
               form->Converting() || boxOpen()) &&
              clock.elapsed() < 60000);
     ASSERT_FALSE(form->Form3->isVisible()) << "the batch did not end";

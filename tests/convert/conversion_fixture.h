@@ -35,10 +35,6 @@ protected:
     // Semitones -12..12 in the key list.
     void SetKey(int semitones) { form->ComboBox4->setCurrentIndex(12 + semitones); }
 
-    // As a batch runs: the main window disabled, the progress window shown.
-    void StartBatchWindow();
-    // Presses Cancel at the first message pass of the conversion.
-    void CancelAtOnce();
     // Serves events until a started batch has ended: its window closed, its
     // last conversion wound down. A batch that never ends fails the test.
     void WaitForTheBatchToEnd();

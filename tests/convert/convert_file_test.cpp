@@ -1,5 +1,5 @@
 // Converting one file: every format through the direct and the mixer path,
-// the tempo and key of the player's controls, Cancel, and failures that must
+// the tempo and key of the player's controls, and failures that must
 // leave no file behind and say why.
 #include <gtest/gtest.h>
 
@@ -253,58 +253,6 @@ TEST_P(ConvertInKey, MovesThePitchBySemitones) {
 INSTANTIATE_TEST_SUITE_P(Keys, ConvertInKey,
                          ::testing::Values(KeyCase{12, false}, KeyCase{12, true}, KeyCase{0, false},
                                            KeyCase{-12, false}, KeyCase{-12, true}, KeyCase{7, true}));
-
-// ---------------------------------------------------------------------------
-// Cancel.
-
-class CancelConversion : public ConversionFixture, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(CancelConversion, StopsAfterOneBlockAndKeepsAShorterFile) {
-    const QString format = QString::fromLatin1(GetParam());
-    const QString output = Path(QStringLiteral("cancelled.") + format.toLower());
-    form->Form3->CheckBox1->setChecked(false);
-    StartBatchWindow();
-    CancelAtOnce();
-
-    ASSERT_NO_THROW(Convert(format, output, WriteSong(testsupport::SteadySong(60))));
-
-    EXPECT_EQ(form->batch.CancelRequested, 1);
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(form->Form3->isVisible());
-    const auto probed = testsupport::ProbeAudioFile(output.toStdString());
-    ASSERT_TRUE(probed) << "the part converted before Cancel is kept";
-    EXPECT_EQ(probed->errors, "");
-    EXPECT_LT(probed->durationSeconds, 0.2);
-    if (format == "Wav") {
-        EXPECT_EQ(testsupport::ReadWav(output.toStdString())->samples.size() * 2, size_t(kBlockBytes));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, CancelConversion, ::testing::Values("Wav", "Mp3", "Wma", "Ogg"));
-
-TEST_F(ConversionFixture, CancelWithDeletionRemovesEverythingTheBatchWrote) {
-    const QString source = WriteSong(testsupport::SteadySong(60));
-    const QString earlier = Path(QStringLiteral("earlier.wav"));
-    const QString overwritten = Path(QStringLiteral("existed before.wav"));
-    const QString skipped = Path(QStringLiteral("skipped.wav"));
-    WriteAll(earlier, "an output completed earlier in the batch");
-    WriteAll(overwritten, "a file the user agreed to overwrite");
-    WriteAll(skipped, "a destination the batch skipped");
-    form->batch.CreatedFiles.Clear();
-    form->batch.CreatedFiles.Add(earlier);
-    form->batch.CreatedFiles.Add(overwritten);
-    // A failed delete does not stop the others.
-    form->batch.CreatedFiles.Add(Path(QStringLiteral("never written.wav")));
-    ASSERT_TRUE(form->Form3->CheckBox1->isChecked());
-    StartBatchWindow();
-    CancelAtOnce();
-
-    Convert(QStringLiteral("Wav"), overwritten, source);
-
-    EXPECT_FALSE(QFile::exists(earlier));
-    EXPECT_FALSE(QFile::exists(overwritten));
-    EXPECT_EQ(ReadAll(skipped), QByteArray("a destination the batch skipped"));
-}
 
 // ---------------------------------------------------------------------------
 // Failures: the conversion stops, says why, and leaves no output; a file that

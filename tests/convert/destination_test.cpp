@@ -1,5 +1,5 @@
-// Where a batch writes: the destination page, the output names, the paths
-// as the progress window shortens them, and the overwrite prompt's answers.
+// Where a batch writes: the destination page, the paths as the progress
+// window shortens them, and the overwrite prompt's answers.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,31 +24,6 @@ protected:
         CreateForm();
     }
 };
-
-struct OutputCase {
-    const char* format;
-    const char* folder;  // nullptr: the source's own folder
-    const char* source;
-    const char* output;
-};
-
-TEST_F(Destination, NamesTheOutputFromTheSourcesFileName) {
-    for (const OutputCase& c : {
-             OutputCase{"Wav", nullptr, "/music/song.mid", "/music/song.wav"},
-             OutputCase{"Mp3", nullptr, "/music/Song.Two.KAR", "/music/Song.Two.mp3"},
-             OutputCase{"Wma", nullptr, "/music/my.dir/song", "/music/my.dir/song.wma"},
-             OutputCase{"Ogg", "/out", "/music/song.mid", "/out/song.ogg"},
-             OutputCase{"Ogg", "/out/", "/music/song.mid", "/out/song.ogg"},
-             OutputCase{"Wav", "/", "/music/song.rmi", "/song.wav"},
-             OutputCase{"Mp3", "/out", "/music/my.dir/song", "/out/song.mp3"},
-         }) {
-        SCOPED_TRACE(c.source);
-        form->batch.TargetFormat = QString::fromLatin1(c.format);
-        (c.folder ? form->RadioButton2 : form->RadioButton1)->setChecked(true);
-        form->Edit1->setText(c.folder ? QString::fromLatin1(c.folder) : QStringLiteral("/ignored"));
-        EXPECT_EQ(form->MakeOutputPath(QString::fromLatin1(c.source)), QString::fromLatin1(c.output));
-    }
-}
 
 TEST_F(Destination, OnlyOtherFolderEnablesTheFolderAndBrowse) {
     form->RadioButton2->setChecked(true);

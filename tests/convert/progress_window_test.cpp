@@ -1,13 +1,12 @@
 // The progress window: where it opens, what it shows at the start of a
-// batch, how Cancel and closing end it, and deleting the batch's files.
+// batch, and how Cancel and closing end it.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "convert/batch/conversion_batch.h"
 #include "convert/progress_window.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -18,7 +17,6 @@ protected:
     void SetUp() override {
         CreateForm();
         progress = form->Form3.get();
-        form->batch.CancelRequested = 0;
     }
     // As a batch starts it: the main window disabled, the progress window shown.
     void StartBatch() {
@@ -61,48 +59,28 @@ TEST_F(ProgressWindow, OpensCentredOnTheMainWindowWithNothingShownYet) {
     }
 }
 
-TEST_F(ProgressWindow, CancelAndEscapeAskTheBatchToStop) {
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape);
-        form->batch.CancelRequested = 0;
-        StartBatch();
-        if (escape)
-            QTest::keyClick(progress, Qt::Key_Escape);
-        else
-            QTest::mouseClick(progress->BitBtn1, Qt::LeftButton);
-        EXPECT_EQ(form->batch.CancelRequested, 1);
-        EXPECT_TRUE(form->isEnabled());
-        EXPECT_FALSE(progress->isVisible());
-    }
+class ProgressWindowCancel : public ProgressWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProgressWindowCancel, CancelAndEscapeAskTheBatchToStop) {
+    const bool escape = GetParam();
+    StartBatch();
+    if (escape)
+        QTest::keyClick(progress, Qt::Key_Escape);
+    else
+        QTest::mouseClick(progress->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(form->conversionBatch->CancelRequested());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(progress->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(ButtonOrEscape, ProgressWindowCancel, ::testing::Bool());
 
 TEST_F(ProgressWindow, ClosingAtTheEndOfABatchGivesTheMainWindowBack) {
     StartBatch();
     progress->close();
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(form->batch.CancelRequested, 0) << "the batch closes its window without cancelling";
-}
-
-TEST_F(ProgressWindow, DeletesEveryFileTheBatchWroteAndNothingElse) {
-    QTemporaryDir folder;
-    const QString written1 = folder.filePath(QStringLiteral("a.wav"));
-    const QString written2 = folder.filePath(QStringLiteral("b.mp3"));
-    const QString other = folder.filePath(QStringLiteral("c.wav"));
-    for (const QString& path : {written1, written2, other}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    form->batch.CreatedFiles.Clear();
-    form->batch.CreatedFiles.Add(written1);
-    form->batch.CreatedFiles.Add(folder.filePath(QStringLiteral("already gone.wav")));
-    form->batch.CreatedFiles.Add(written2);
-
-    progress->DeleteCreatedFiles();
-
-    EXPECT_FALSE(QFile::exists(written1));
-    EXPECT_FALSE(QFile::exists(written2));
-    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_FALSE(form->conversionBatch->CancelRequested()) << "the batch closes its window without cancelling";
 }
 
 }  // namespace

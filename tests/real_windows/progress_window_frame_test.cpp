@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "convert/batch/conversion_batch.h"
 #include "convert/progress_window.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
@@ -27,7 +28,6 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     main->setEnabled(false);
     progress->show();
     progress->Timer1->stop();  // no batch loop: only the window is under test
-    main->batch.CancelRequested = 0;
 
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());
     ASSERT_TRUE(x.Open());
@@ -40,7 +40,7 @@ TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     x.RequestClose(window);
 
     EXPECT_TRUE(ServeEventsUntil([&] { return !progress->isVisible(); }));
-    EXPECT_EQ(main->batch.CancelRequested, 1);
+    EXPECT_TRUE(main->conversionBatch->CancelRequested());
     EXPECT_TRUE(main->isEnabled());
 
     main->close();
