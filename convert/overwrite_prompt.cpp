@@ -1,11 +1,10 @@
 #include "convert/overwrite_prompt.h"
 
 #include <QCloseEvent>
-#include <cstdio>
 #include <utility>
 
 #include "app/application.h"
-
+#include "app/error_log.h"
 #include "app/handled.h"
 #include "convert/window_centring.h"
 
@@ -26,8 +25,7 @@ void TForm2::Ask(const QString& fileName, Answered answered) {
     Label2->setText(fileName);
     if (TApplication::Unattended()) {
         // No one to answer: the cautious answer, said on standard error.
-        std::fprintf(stderr, "%s: %s exists; skipped\n", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(fileName));
+        LogFailure(fileName + QStringLiteral(" exists; skipped"));
         Tag = 2;
         QMetaObject::invokeMethod(this, Handled([answered = std::move(answered)] { answered(2); }), Qt::QueuedConnection);
         return;
