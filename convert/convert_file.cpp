@@ -26,8 +26,8 @@ void TForm1::ConvertFile(const QString& outputPath, const QString& sourcePath, c
     BASS_StreamFree(preview.MainStream);
     preview.MainStream = 0;
     ConversionJob job;
-    job.format = ReadFormatSettings(FormatFromName(formatName).value_or(AudioFormat::None));
-    job.loudnessTarget = LoudnessTarget();
+    job.format = formatPage->ReadFormatSettings(FormatFromName(formatName).value_or(AudioFormat::None));
+    job.loudnessTarget = formatPage->LoudnessTarget();
     CopyToTempMidi(sourcePath, paths.TempMidiFile);
     job.source = paths.TempMidiFile;
     job.originalSource = sourcePath;

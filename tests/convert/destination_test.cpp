@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 #include <vector>
 
+#include "convert/destination_page.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "tests/app/file_dialog_answer.h"
@@ -18,11 +22,15 @@
 
 namespace {
 
-class Destination : public apptest::MainWindowFixture {
+// The page's controller alone, with the controls it drives.
+class Destination : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CreateForm();
-    }
+    QWidget page;
+    QRadioButton* sameFolder = new QRadioButton(&page);
+    QRadioButton* otherFolder = new QRadioButton(&page);
+    QLineEdit* folder = new QLineEdit(&page);
+    QPushButton* browse = new QPushButton(&page);
+    DestinationPage controller{*sameFolder, *otherFolder, *folder, *browse};
 };
 
 struct OutputCase {
@@ -43,39 +51,40 @@ TEST_F(Destination, NamesTheOutputFromTheSourcesFileName) {
              OutputCase{"Mp3", "/out", "/music/my.dir/song", "/out/song.mp3"},
          }) {
         SCOPED_TRACE(c.source);
-        form->batch.TargetFormat = QString::fromLatin1(c.format);
-        (c.folder ? form->RadioButton2 : form->RadioButton1)->setChecked(true);
-        form->Edit1->setText(c.folder ? QString::fromLatin1(c.folder) : QStringLiteral("/ignored"));
-        EXPECT_EQ(form->MakeOutputPath(QString::fromLatin1(c.source)), QString::fromLatin1(c.output));
+        (c.folder ? otherFolder : sameFolder)->setChecked(true);
+        folder->setText(c.folder ? QString::fromLatin1(c.folder) : QStringLiteral("/ignored"));
+        EXPECT_EQ(controller.OutputPathFor(QString::fromLatin1(c.source), QString::fromLatin1(c.format)),
+                  QString::fromLatin1(c.output));
     }
 }
 
 TEST_F(Destination, OnlyOtherFolderEnablesTheFolderAndBrowse) {
-    form->RadioButton2->setChecked(true);
-    EXPECT_TRUE(form->Edit1->isEnabled());
-    EXPECT_TRUE(form->BitBtn1->isEnabled());
-    form->RadioButton1->setChecked(true);
-    EXPECT_FALSE(form->Edit1->isEnabled());
-    EXPECT_FALSE(form->BitBtn1->isEnabled());
+    otherFolder->setChecked(true);
+    EXPECT_TRUE(folder->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    sameFolder->setChecked(true);
+    EXPECT_FALSE(folder->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
 }
 
 // Browse asks for a folder and returns at once; the folder chosen becomes
 // the destination, a cancel leaves the one there.
 TEST_F(Destination, BrowseSetsTheFolderChosenAndCancelKeepsTheOldOne) {
     QTemporaryDir chosen;
-    form->RadioButton2->setChecked(true);
-    form->Edit1->setText(QStringLiteral("/old/folder"));
+    page.show();
+    otherFolder->setChecked(true);
+    folder->setText(QStringLiteral("/old/folder"));
     {
         apptest::FileDialogAnswer cancel{QString()};
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(browse, Qt::LeftButton);
         ASSERT_TRUE(cancel.Await());
         EXPECT_EQ(cancel.fileMode, QFileDialog::Directory);
-        EXPECT_EQ(form->Edit1->text(), QStringLiteral("/old/folder"));
+        EXPECT_EQ(folder->text(), QStringLiteral("/old/folder"));
     }
     apptest::FileDialogAnswer pick{chosen.path()};
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(browse, Qt::LeftButton);
     ASSERT_TRUE(pick.Await());
-    EXPECT_EQ(QDir(form->Edit1->text()), QDir(chosen.path()));
+    EXPECT_EQ(QDir(folder->text()), QDir(chosen.path()));
 }
 
 // Each step of a path as it gets less room: each case gives just the room
@@ -109,10 +118,10 @@ TEST(PathShortening, DropsFoldersFromTheFrontThenTheRootThenTheWholeFolderPart) 
 // ---------------------------------------------------------------------------
 // The overwrite prompt.
 
-class OverwritePrompt : public Destination {
+class OverwritePrompt : public apptest::MainWindowFixture {
 protected:
     void SetUp() override {
-        Destination::SetUp();
+        CreateForm();
         prompt = form->Form2.get();
     }
     TForm2* prompt = nullptr;
