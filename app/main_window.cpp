@@ -76,6 +76,7 @@ TForm1::~TForm1() {
     soundfontChoice.reset();
     destinationPage.reset();
     player.reset();
+    tempoKeyVolume.reset();
     sourceListPage.reset();
     TApplication::SetExceptionHandler(nullptr);
 }

@@ -20,6 +20,7 @@
 #include "convert/format_page.h"
 #include "player/preview_player.h"
 #include "player/preview_state.h"
+#include "player/tempo_key_volume.h"
 #include "settings/settings_state.h"
 #include "soundfont/soundfont_choice.h"
 #include "soundfont/soundfont_state.h"
@@ -71,6 +72,7 @@ public:
     // handlers. Made before the creation handler runs (loading the settings
     // sets their controls), except the help links, which open About.
     std::unique_ptr<SourceListPage> sourceListPage;
+    std::unique_ptr<TempoKeyVolume> tempoKeyVolume;
     std::unique_ptr<PreviewPlayer> player;
     std::unique_ptr<SoundfontChoice> soundfontChoice;
     std::unique_ptr<FormatPage> formatPage;

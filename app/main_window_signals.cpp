@@ -14,16 +14,18 @@ void TForm1::ConnectHandlers() {
     // The list's row changes reach the Convert button before the player's read-ahead.
     sourceListPage = std::make_unique<SourceListPage>(*this, *this, sourceList, OpenDialog1, batch, showBox,
                                                       [this] { StartBatch(); });
+    tempoKeyVolume = std::make_unique<TempoKeyVolume>(*this, preview, soundfont);
     player = std::make_unique<PreviewPlayer>(
         *this, *Timer1, PreviewPlayer::StatusPanels{statusPanels_[0], statusPanels_[1], statusPanels_[2]}, paths,
-        preview, soundfont);
+        preview, *tempoKeyVolume);
+    tempoKeyVolume->SetOnTempoChanged([this](float factor) { player->TempoChanged(factor); });
     destinationPage = std::make_unique<DestinationPage>(*RadioButton1, *RadioButton2, *Edit1, *BitBtn1);
     // A new font plays at the volume the player's bar shows.
     soundfontChoice = std::make_unique<SoundfontChoice>(*this, *this, paths, soundfont, preview, showBox,
-                                                        [this] { player->volumeBarMoved(); });
+                                                        [this] { tempoKeyVolume->volumeBarMoved(); });
     formatPage = std::make_unique<FormatPage>(*this);
     developerPage = std::make_unique<DeveloperPage>(
-        *this, *this, paths, preview, developer, OpenDialog1, *player,
+        *this, *this, paths, preview, developer, OpenDialog1, *player, *tempoKeyVolume,
         [this](const QString& message) { ShowError(message); },
         [this](const QString& source, const QString& formatName) { ExportToProgramFolder(source, formatName); });
     player->SetOnLoaded([this](const QString& path) { developerPage->PreviewLoaded(path); });

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
+#include <cmath>
 
 #include "app/app_paths.h"
 #include "app/handled.h"
-#include "convert/job/tempo_factor.h"
 #include "convert/temp_midi.h"
 #include "engine/audio_engine.h"
 #include "player/bar_guard.h"
@@ -15,6 +15,7 @@
 #include "player/preview_end_sync.h"
 #include "player/preview_state.h"
 #include "player/preview_stream.h"
+#include "player/tempo_key_volume.h"
 #include "sources/midi_length.h"
 #include "ui_main_window.h"
 
@@ -32,8 +33,8 @@ QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
 }  // namespace
 
 PreviewPlayer::PreviewPlayer(Ui::TForm1& ui, QTimer& tick, StatusPanels panels, const AppPaths& paths,
-                             PreviewState& preview, const SoundfontState& soundfont)
-    : ui_(ui), tick_(tick), panels_(panels), paths_(paths), preview_(preview), soundfont_(soundfont) {
+                             PreviewState& preview, const TempoKeyVolume& tempoKey)
+    : ui_(ui), tick_(tick), panels_(panels), paths_(paths), preview_(preview), tempoKey_(tempoKey) {
     connect(ui.BitBtn10, &QPushButton::clicked, this, Handled([this] { playClicked(); }));
     connect(ui.BitBtn11, &QPushButton::clicked, this, Handled([this] { stopClicked(); }));
     connect(ui.ListView1, &QTreeWidget::itemDoubleClicked, this, Handled([this] { listRowDoubleClicked(); }));
@@ -41,14 +42,6 @@ PreviewPlayer::PreviewPlayer(Ui::TForm1& ui, QTimer& tick, StatusPanels panels, 
             Handled([this](QTreeWidgetItem* row) { PreloadInstruments(row); }));
     connect(&tick, &QTimer::timeout, this, Handled([this] { playerTicked(); }));
     connect(ui.ThinTrackBar1, &TThinTrackBar::valueChanged, this, Handled([this] { positionBarMoved(); }));
-
-    connect(ui.ThinTrackBar2, &TThinTrackBar::valueChanged, this, Handled([this] { tempoBarMoved(); }));
-    connect(ui.ComboBox4, &TComboBox::activated, this, Handled([this] { keyChosen(); }));
-    connect(ui.ComboBox4, &TComboBox::CloseUp, this, Handled([this] { keyListClosed(); }));
-    connect(ui.Label1, &TLinkLabel::Click, this, Handled([this] { tempoLinkClicked(); }));
-    connect(ui.Label9, &TLinkLabel::Click, this, Handled([this] { keyLinkClicked(); }));
-    connect(ui.Label27, &TLinkLabel::Click, this, Handled([this] { volumeLinkClicked(); }));
-    connect(ui.ThinTrackBar4, &TThinTrackBar::valueChanged, this, Handled([this] { volumeBarMoved(); }));
 }
 
 PreviewPlayer::~PreviewPlayer() = default;
@@ -56,13 +49,13 @@ PreviewPlayer::~PreviewPlayer() = default;
 void PreviewPlayer::LoadPreview(const QString& path) {
     preview_.PreviewFile = path;
     preview_.PreviewLengthMs = MidiLengthMs(preview_.PreviewFile);
-    tempoFactor_ = TempoFactorOf(ui_.ThinTrackBar2->value());
+    tempoFactor_ = tempoKey_.TempoFactor();
     preview_.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview_.PreviewLengthMs, tempoFactor_));
     BASS_StreamFree(preview_.MainStream);
     CopyToTempMidi(path, paths_.TempMidiFile);
     preview_.MainStream =
         BASS_MIDI_StreamCreateFile(false, QFile::encodeName(paths_.TempMidiFile).constData(), 0, 0, 0, 0);
-    SendKey(preview_.MainStream);
+    tempoKey_.SendKey(preview_.MainStream);
     BASS_MIDI_StreamSetTempoFactor(preview_.MainStream, tempoFactor_);
     if (loaded_) loaded_(path);
     const int32_t maximum = ScaledLengthSeconds();
@@ -155,4 +148,30 @@ void PreviewPlayer::StreamEnded(uint32_t stream) {
     const bool alreadyStopped = !tick_.isActive() && ui_.ThinTrackBar1->value() == 0;
     if (alreadyStopped) return;
     stopClicked();
+}
+
+void PreviewPlayer::TempoChanged(float factor) {
+    tempoFactor_ = factor;
+    // The bar is moved to the same place in the new time scale, which must
+    // not position the stream.
+    BarGuard guard(ui_.ThinTrackBar1);
+    const int32_t maximum = ScaledLengthSeconds();
+    if (maximum >= ui_.ThinTrackBar1->minimum()) ui_.ThinTrackBar1->setMaximum(maximum);
+    preview_.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview_.PreviewLengthMs, tempoFactor_));
+    // No stream was ever opened: nothing to scale or to measure.
+    if (preview_.MainStream == 0) return;
+    BASS_MIDI_StreamSetTempoFactor(preview_.MainStream, tempoFactor_);
+    const float streamSeconds =
+        BASS_ChannelBytes2Seconds(preview_.MainStream, BASS_ChannelGetPosition(preview_.MainStream));
+    ui_.ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(tempoFactor_))));
+    if (!panels_[0]->text().isEmpty()) {
+        panels_[0]->setText(PositionText());
+        panels_[1]->setText(BpmText(preview_.MainStream));
+    }
+}
+
+void PreviewPlayer::SetStreamTempo(float factor) {
+    tempoFactor_ = factor;
+    preview_.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview_.PreviewLengthMs, tempoFactor_));
+    BASS_MIDI_StreamSetTempoFactor(preview_.MainStream, tempoFactor_);
 }

@@ -1,5 +1,5 @@
 // The preview player: Play/Pause, Stop, the position bar and its one-second
-// tick, and beside it the tempo, key and volume controls with their resets.
+// tick, at the tempo and key of the controls beside it (TempoKeyVolume).
 // The Play button's caption is the player's state. The bar is not driven by
 // the stream: the tick moves it, and the stream follows the bar only at
 // Play, at Stop and when the user moves it.
@@ -17,11 +17,11 @@ class TForm1;
 }
 struct AppPaths;
 struct PreviewState;
-struct SoundfontState;
 class InstrumentPreload;
 class QLabel;
 class QTimer;
 class QTreeWidgetItem;
+class TempoKeyVolume;
 
 class PreviewPlayer : public QObject {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     using StatusPanels = std::array<QLabel*, 3>;
 
     PreviewPlayer(Ui::TForm1& ui, QTimer& tick, StatusPanels panels, const AppPaths& paths, PreviewState& preview,
-                  const SoundfontState& soundfont);
+                  const TempoKeyVolume& tempoKey);
     ~PreviewPlayer() override;
 
     // Runs when a file has been loaded into the player, with its path.
@@ -48,13 +48,14 @@ public:
     // Status panel 0 for the position bar: "01:05 / 03:20".
     QString PositionText();
     // What the preview's stream plays each tempo times: set from the tempo
-    // bar, or through SetStreamTempo.
+    // bar (TempoChanged), or through SetStreamTempo.
     float TempoFactor() const { return tempoFactor_; }
+    // The tempo bar has moved: the stream plays at `factor` and the position
+    // bar goes to the same place in the new time scale.
+    void TempoChanged(float factor);
     // Scales the stream's tempo and the length shown, leaving the tempo bar,
     // its label and the position bar as they are.
     void SetStreamTempo(float factor);
-    // Sends the key list's choice to all 16 MIDI channels of `stream`.
-    void SendKey(uint32_t stream) const;
     // The engine reported the end of `stream`, some time ago.
     void StreamEnded(uint32_t stream);
 
@@ -64,22 +65,13 @@ public:
     void playerTicked();
     void positionBarMoved();
 
-    void tempoBarMoved();
-    void keyChosen();
-    void keyListClosed();
-    void tempoLinkClicked();
-    void keyLinkClicked();
-    void volumeLinkClicked();
-    // Sets the font in use to the volume bar's level.
-    void volumeBarMoved();
-
 private:
     Ui::TForm1& ui_;
     QTimer& tick_;
     StatusPanels panels_;
     const AppPaths& paths_;
     PreviewState& preview_;
-    const SoundfontState& soundfont_;
+    const TempoKeyVolume& tempoKey_;
     std::function<void(const QString&)> loaded_;
     float tempoFactor_ = 1.0f;
     // Stopped before the engine is; made at the first selection.

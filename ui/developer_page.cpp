@@ -14,6 +14,7 @@
 #include "player/preview_end_sync.h"
 #include "player/preview_player.h"
 #include "player/preview_state.h"
+#include "player/tempo_key_volume.h"
 #include "ui/developer_state.h"
 #include "ui_main_window.h"
 
@@ -35,7 +36,7 @@ QString TrackText(const char* text) {
 
 DeveloperPage::DeveloperPage(Ui::TForm1& ui, QWidget& window, const AppPaths& paths, PreviewState& preview,
                              DeveloperState& developer, TOpenDialog& openDialog, PreviewPlayer& player,
-                             ShowError showError, ExportFile exportFile)
+                             const TempoKeyVolume& tempoKey, ShowError showError, ExportFile exportFile)
     : ui_(ui),
       window_(window),
       paths_(paths),
@@ -43,6 +44,7 @@ DeveloperPage::DeveloperPage(Ui::TForm1& ui, QWidget& window, const AppPaths& pa
       developer_(developer),
       openDialog_(openDialog),
       player_(player),
+      tempoKey_(tempoKey),
       showError_(std::move(showError)),
       exportFile_(std::move(exportFile)) {
     connect(ui.ScrollBar1, &QScrollBar::valueChanged, this, Handled([this] { transposeMoved(); }));
@@ -64,7 +66,7 @@ void DeveloperPage::PreviewLoaded(const QString& path) {
 void DeveloperPage::transposeMoved() {
     ui_.Label2->setText(QString::number(ui_.ScrollBar1->value()));
     // The key always comes from the key list; the bar's own position only shows.
-    player_.SendKey(preview_.MainStream);
+    tempoKey_.SendKey(preview_.MainStream);
 }
 
 void DeveloperPage::qualityEdited() {

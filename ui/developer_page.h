@@ -16,6 +16,7 @@ struct AppPaths;
 struct DeveloperState;
 struct PreviewState;
 class PreviewPlayer;
+class TempoKeyVolume;
 class QWidget;
 class TOpenDialog;
 
@@ -29,8 +30,8 @@ public:
     // `openDialog` is shared with the source list: the export reads the file
     // chosen last in either.
     DeveloperPage(Ui::TForm1& ui, QWidget& window, const AppPaths& paths, PreviewState& preview,
-                  DeveloperState& developer, TOpenDialog& openDialog, PreviewPlayer& player, ShowError showError,
-                  ExportFile exportFile);
+                  DeveloperState& developer, TOpenDialog& openDialog, PreviewPlayer& player,
+                  const TempoKeyVolume& tempoKey, ShowError showError, ExportFile exportFile);
 
     // The player has loaded `path`: the page shows it.
     void PreviewLoaded(const QString& path);
@@ -56,6 +57,7 @@ private:
     DeveloperState& developer_;
     TOpenDialog& openDialog_;
     PreviewPlayer& player_;
+    const TempoKeyVolume& tempoKey_;
     ShowError showError_;
     ExportFile exportFile_;
 };
