@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     TForm1* form = mainWindow.get();
     QObject::connect(form, &TForm1::Closed, &app, &QCoreApplication::quit);
     QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, form, Handled([form](const QStringList& names) {
-        form->AddHandedOverFiles(names);
+        form->sourceListPage->AddHandedOverFiles(names);
         form->raise();
         form->activateWindow();
     }));
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     if (!TApplication::Terminated()) {
         const QStringList files = FileArguments(arguments);
         form->ShowAfterStartUpBoxes([form, files] {
-            QTimer::singleShot(0, form, Handled([form] { form->UnpackPendingBuiltInFont(); }));
-            if (!files.isEmpty()) QTimer::singleShot(0, form, Handled([form, files] { form->AddHandedOverFiles(files); }));
+            QTimer::singleShot(0, form, Handled([form] { form->soundfontChoice->UnpackPendingBuiltInFont(); }));
+            if (!files.isEmpty()) QTimer::singleShot(0, form, Handled([form, files] { form->sourceListPage->AddHandedOverFiles(files); }));
         });
         result = app.exec();
     }

@@ -1,12 +1,13 @@
 #include "app/main_window.h"
 
-#include "soundfont/builtin_font_unpacking.h"
-
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -17,7 +18,6 @@
 #include "convert/conversion_runner.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
-#include "player/instrument_preload.h"
 #include "ui/about_window.h"
 
 TForm1::TForm1(const QString& programFolder, QWidget* parent)
@@ -61,9 +61,11 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     Form2 = std::make_unique<TForm2>(*this);
     conversionBatch = MakeBatch();
     Form3 = std::make_unique<TForm3>(*this, *Form2, *conversionBatch);
+    helpLinks = std::make_unique<HelpLinks>(*Label6, *Label10, *PageControl1, *this, paths, *Form4);
 }
 
 TForm1::~TForm1() {
+    helpLinks.reset();  // it opens About
     Form3.reset();
     Form2.reset();
     // Its running conversion stops before the window goes.
@@ -71,8 +73,15 @@ TForm1::~TForm1() {
     Form4.reset();
     // A conversion still running stops before the window it reports to goes.
     delete conversion_;
-    instrumentPreload_.reset();
-    builtInFontUnpacking_.reset();
+    // The player and the soundfont choice wait for their threads: the
+    // read-ahead, the unpacking.
+    developerPage.reset();
+    formatPage.reset();
+    soundfontChoice.reset();
+    destinationPage.reset();
+    player.reset();
+    tempoKeyVolume.reset();
+    sourceListPage.reset();
     TApplication::SetExceptionHandler(nullptr);
 }
 
@@ -96,8 +105,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     // The built-in sound being unpacked is finished first.
-    if (UnpackingBuiltInFont()) {
-        closeAfterUnpacking_ = true;
+    if (soundfontChoice->HoldWindowClose()) {
         event->ignore();
         return;
     }
@@ -113,4 +121,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Handled([this] { FormClose(this); })();
     event->accept();
     emit Closed();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    // Only files of this machine: a web address is not a file to convert.
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) names << url.toLocalFile();
+    event->acceptProposedAction();
+    const QPoint at = mapToGlobal(event->position().toPoint());
+    Handled([&] { sourceListPage->DropFiles(names, at); })();
 }

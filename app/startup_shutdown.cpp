@@ -9,10 +9,9 @@
 #include "app/message_box.h"
 #include "convert/job/conversion_job.h"
 #include "engine/audio_engine.h"
-#include "player/instrument_preload.h"
 
 namespace {
-constexpr int DeveloperPage = 3;
+constexpr int kDeveloperPage = 3;
 constexpr int QuickConvertPage = 4;
 
 // Runs start-up steps whose errors end those steps only.
@@ -27,7 +26,7 @@ void DroppingErrors(TForm1& form, Steps steps) {
 }  // namespace
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
-    PageControl1->setTabVisible(DeveloperPage, false);
+    PageControl1->setTabVisible(kDeveloperPage, false);
 
     paths.AppDir = programFolder_ + QLatin1Char('/');
     const QString workingFolder = workFolder_.isValid() ? workFolder_.path() + QLatin1Char('/') : paths.AppDir;
@@ -39,7 +38,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     setAcceptDrops(true);
 
-    showPathClicked(this);
+    sourceListPage->showPathClicked();
 
     // A damaged settings file ends the loading and its follow-up where it
     // fails, not the start: the engine and the soundfont are still started.
@@ -47,12 +46,12 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     // engine off at every start.)
     DroppingErrors(*this, [this] { LoadSettings(); });
     DroppingErrors(*this, [this] {
-        mp3RateChosen(this);
-        wmaRateChosen(this);
+        formatPage->mp3RateChosen();
+        formatPage->wmaRateChosen();
     });
 
     // A bare name: looked up in the working directory, not beside the program.
-    PageControl1->setTabVisible(DeveloperPage, QFileInfo::exists(QStringLiteral("showalltabs.txt")));
+    PageControl1->setTabVisible(kDeveloperPage, QFileInfo::exists(QStringLiteral("showalltabs.txt")));
 
     // The Quick Convert page never has a tab; it can still be the page shown.
     PageControl1->setTabVisible(QuickConvertPage, false);
@@ -63,17 +62,15 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     const uint32_t fonts = BASS_MIDI_StreamGetFonts(0, &soundfont.DefaultFontSpec, 1);
     if (fonts != BASS_FAILED32 && fonts >= 1) soundfont.CurrentFont = soundfont.DefaultFontSpec.font;
 
-    QString fontPath;
-    GetSoundFontPath(fontPath);
-    LoadSoundFont(fontPath);
+    soundfontChoice->LoadSoundFont(soundfontChoice->ChosenFontPath());
 
     tbrReverb->setValue(10);
 
-    PrepareDefaultFont();
+    soundfontChoice->PrepareDefaultFont();
 }
 
 void TForm1::FormClose(QObject* /*Sender*/) {
-    instrumentPreload_.reset();
+    player->StopPreloading();
     BASS_StreamFree(preview.MainStream);
     BASS_Free();
     SaveSettings();

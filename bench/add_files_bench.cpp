@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
-    form.addFilesClicked(form.ListView1);
+    form.sourceListPage->AddChosenFiles();
     QCoreApplication::processEvents();  // the list painted with its new rows
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 

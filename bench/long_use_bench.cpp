@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     auto mainWindow = std::make_unique<TForm1>(folder.path());
     TForm1& form = *mainWindow;
     form.show();
-    form.LoadSoundFont(font);
+    form.soundfontChoice->LoadSoundFont(font);
     Serve(200);
     const Usage atStart = ReadUsage();
 

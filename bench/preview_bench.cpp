@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     for (int step = 0; Clock::now() - useStart < std::chrono::seconds(useSeconds); ++step) {
         switch (step % 4) {
         case 0: form.ThinTrackBar2->setValue(25 + int(random() % 176)); break;
-        case 1: form.ComboBox4->setCurrentIndex(int(random() % 25)); form.keyChosen(form.ComboBox4); break;
+        case 1: form.ComboBox4->setCurrentIndex(int(random() % 25)); form.tempoKeyVolume->keyChosen(); break;
         case 2: form.ThinTrackBar4->setValue(int(random() % 201)); break;
         case 3: form.ThinTrackBar1->setValue(int(random() % uint32_t(std::max(1, form.ThinTrackBar1->maximum())))); break;
         }

@@ -1,8 +1,6 @@
 // The Convert button and the start of a batch, and the batch the window
 // runs: its jobs made from the window's settings, its overwrite question
 // answered by the overwrite prompt.
-#include <QFileInfo>
-
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "convert/batch/conversion_batch.h"
@@ -14,17 +12,19 @@ constexpr int PathColumn = 2;
 }
 
 void TForm1::convertClicked(QObject* /*Sender*/) {
-    if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
-        ShowBox(QMessageBox::NoIcon, QStringLiteral("Warning!"),
-                QStringLiteral("Please choose destination folder!"));
-        return;
-    }
+    if (!DestinationReady()) return;
     QueueCheckedFiles();
     batch.TargetFormat = ComboBox1->currentText();
     if (!batch.ConvertQueue.IsEmpty()) {
         BitBtn11->click();  // stops a running preview
         StartBatch();
     }
+}
+
+bool TForm1::DestinationReady() {
+    if (!destinationPage->FolderMissing()) return true;
+    ShowBox(QMessageBox::NoIcon, QStringLiteral("Warning!"), QStringLiteral("Please choose destination folder!"));
+    return false;
 }
 
 // The queue keeps its own order: the batch runs by path, not by row.
@@ -39,8 +39,8 @@ void TForm1::QueueCheckedFiles() {
 void TForm1::StartBatch() {
     if (batch.ConvertQueue.IsEmpty()) return;
     setEnabled(false);
-    Form3->Open({batch.ConvertQueue.Strings(), RadioButton1->isChecked() ? QString() : Edit1->text(),
-                 batch.TargetFormat, CheckBox1->isChecked()});
+    Form3->Open({batch.ConvertQueue.Strings(), destinationPage->OutputFolder(), batch.TargetFormat,
+                 CheckBox1->isChecked()});
 }
 
 std::unique_ptr<ConversionBatch> TForm1::MakeBatch() {

@@ -28,8 +28,8 @@ ConversionJob TForm1::MakeConversionJob(const QString& outputPath, const QString
     BASS_StreamFree(preview.MainStream);
     preview.MainStream = 0;
     ConversionJob job;
-    job.format = ReadFormatSettings(FormatFromName(formatName).value_or(AudioFormat::None));
-    job.loudnessTarget = LoudnessTarget();
+    job.format = formatPage->ReadFormatSettings(FormatFromName(formatName).value_or(AudioFormat::None));
+    job.loudnessTarget = formatPage->LoudnessTarget();
     CopyToTempMidi(sourcePath, paths.TempMidiFile);
     job.source = paths.TempMidiFile;
     job.originalSource = sourcePath;

@@ -1,24 +1,39 @@
-// The destination page: the source's folder or another one.
+#include "convert/destination_page.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include "app/handled.h"
-#include "app/main_window.h"
 
-void TForm1::sameFolderChosen(QObject* /*Sender*/) {
-    const bool otherFolder = !RadioButton1->isChecked();
-    Edit1->setEnabled(otherFolder);
-    BitBtn1->setEnabled(otherFolder);
+DestinationPage::DestinationPage(QRadioButton& sameFolder, QRadioButton& otherFolder, QLineEdit& folder,
+                                 QPushButton& browse)
+    : sameFolder_(sameFolder), folder_(folder), browse_(browse) {
+    // A radio button acts when it is turned on, not off.
+    for (QRadioButton* choice : {&sameFolder, &otherFolder})
+        connect(choice, &QRadioButton::toggled, this, Handled([this](bool on) { if (on) folderChoiceChanged(); }));
+    connect(&browse, &QPushButton::clicked, this, Handled([this] { browseClicked(); }));
 }
 
-void TForm1::otherFolderChosen(QObject* Sender) { sameFolderChosen(Sender); }
+QString DestinationPage::OutputFolder() const { return sameFolder_.isChecked() ? QString() : folder_.text(); }
 
-void TForm1::browseDestinationClicked(QObject* /*Sender*/) {
-    BrowseForFolder(QStringLiteral("Choose destination folder"), [this](const QString& folder) { Edit1->setText(folder); });
+bool DestinationPage::FolderMissing() const { return !sameFolder_.isChecked() && !QFileInfo(folder_.text()).isDir(); }
+
+void DestinationPage::folderChoiceChanged() {
+    const bool otherFolder = !sameFolder_.isChecked();
+    folder_.setEnabled(otherFolder);
+    browse_.setEnabled(otherFolder);
 }
 
-void TForm1::BrowseForFolder(const QString& title, std::function<void(const QString&)> chosen) {
+void DestinationPage::browseClicked() {
+    BrowseForFolder(QStringLiteral("Choose destination folder"), [this](const QString& folder) { folder_.setText(folder); });
+}
+
+void DestinationPage::BrowseForFolder(const QString& title, std::function<void(const QString&)> chosen) {
     // Owned by the application rather than the main window; folders only.
-    auto* dialog = new QFileDialog(nullptr, title, Edit1->text());
+    auto* dialog = new QFileDialog(nullptr, title, folder_.text());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Sync callback (BASS_SYNC_END) of the preview stream; `user` is the main
-// window (TForm1*) that owns the stream. Runs on the output thread and
-// touches no control: it only posts the event to the main window, which
-// runs the player's Stop action there.
+// Sync callback (BASS_SYNC_END) of the preview stream; `user` is the
+// PreviewPlayer that plays it. Runs on the output thread and touches no
+// control: it only posts the event to the player's thread, which stops
+// there if the stream is still its own.
 void PreviewEndSync(uint32_t sync, uint32_t channel, uint32_t data, void* user);

@@ -1,14 +1,11 @@
-// The tempo, key and volume controls beside the player, and their resets.
-// Tempo and key act on MainStream at once; a conversion reads the same two
-// controls. The volume belongs to the soundfont, so it reaches both too.
-#include <QLabel>
-#include <cmath>
+#include "player/tempo_key_volume.h"
 
-#include "app/main_window.h"
+#include "app/handled.h"
 #include "convert/job/tempo_factor.h"
 #include "engine/audio_engine.h"
-#include "player/bar_guard.h"
-#include "player/preview_stream.h"
+#include "player/preview_state.h"
+#include "soundfont/soundfont_state.h"
+#include "ui_main_window.h"
 
 namespace {
 constexpr int kOriginalKeyIndex = 12;
@@ -16,53 +13,50 @@ constexpr int kNormalTempo = 100;
 constexpr int kNormalVolumePosition = 100;
 }  // namespace
 
-void TForm1::tempoBarMoved(QObject* /*Sender*/) {
-    Label1->setText(QStringLiteral("Tempo %1%").arg(ThinTrackBar2->value()));
-    previewTempoFactor_ = TempoFactorOf(ThinTrackBar2->value());
-    // The bar is moved to the same place in the new time scale, which must
-    // not position the stream.
-    BarGuard guard(ThinTrackBar1);
-    const int32_t maximum = ScaledLengthSeconds();
-    if (maximum >= ThinTrackBar1->minimum()) ThinTrackBar1->setMaximum(maximum);
-    preview.PreviewLengthText = FormatMs(ScaledPreviewLengthMs(preview.PreviewLengthMs, previewTempoFactor_));
-    // No stream was ever opened: nothing to scale or to measure.
-    if (preview.MainStream == 0) return;
-    BASS_MIDI_StreamSetTempoFactor(preview.MainStream, previewTempoFactor_);
-    const float streamSeconds =
-        BASS_ChannelBytes2Seconds(preview.MainStream, BASS_ChannelGetPosition(preview.MainStream));
-    ThinTrackBar1->setValue(int(std::nearbyint(double(streamSeconds) * double(previewTempoFactor_))));
-    if (!StatusPanel(0)->text().isEmpty()) {
-        StatusPanel(0)->setText(PositionText());
-        StatusPanel(1)->setText(BpmText(preview.MainStream));
-    }
+TempoKeyVolume::TempoKeyVolume(Ui::TForm1& ui, const PreviewState& preview, const SoundfontState& soundfont)
+    : ui_(ui), preview_(preview), soundfont_(soundfont) {
+    connect(ui.ThinTrackBar2, &TThinTrackBar::valueChanged, this, Handled([this] { tempoBarMoved(); }));
+    connect(ui.ComboBox4, &TComboBox::activated, this, Handled([this] { keyChosen(); }));
+    connect(ui.ComboBox4, &TComboBox::CloseUp, this, Handled([this] { keyListClosed(); }));
+    connect(ui.Label1, &TLinkLabel::Click, this, Handled([this] { tempoLinkClicked(); }));
+    connect(ui.Label9, &TLinkLabel::Click, this, Handled([this] { keyLinkClicked(); }));
+    connect(ui.Label27, &TLinkLabel::Click, this, Handled([this] { volumeLinkClicked(); }));
+    connect(ui.ThinTrackBar4, &TThinTrackBar::valueChanged, this, Handled([this] { volumeBarMoved(); }));
 }
 
-void TForm1::SendKey(uint32_t stream) const {
+float TempoKeyVolume::TempoFactor() const { return TempoFactorOf(ui_.ThinTrackBar2->value()); }
+
+void TempoKeyVolume::tempoBarMoved() {
+    ui_.Label1->setText(QStringLiteral("Tempo %1%").arg(ui_.ThinTrackBar2->value()));
+    if (tempoChanged_) tempoChanged_(TempoFactor());
+}
+
+void TempoKeyVolume::SendKey(uint32_t stream) const {
     // The list runs from "-12 (Octave down)" at index 0 to "+12 (Octave up)";
     // the engine takes 100 + semitones.
     constexpr int kParameterOfFirstItem = 88;
     constexpr uint32_t kMidiChannels = 16;
     for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
         BASS_MIDI_StreamEvent(stream, channel, MIDI_EVENT_TRANSPOSE,
-                              uint32_t(ComboBox4->currentIndex() + kParameterOfFirstItem));
+                              uint32_t(ui_.ComboBox4->currentIndex() + kParameterOfFirstItem));
 }
 
-void TForm1::keyChosen(QObject* /*Sender*/) { SendKey(preview.MainStream); }
+void TempoKeyVolume::keyChosen() { SendKey(preview_.MainStream); }
 
 // Closing the list sends the key again, chosen anew or not.
-void TForm1::keyListClosed(QObject* /*Sender*/) { SendKey(preview.MainStream); }
+void TempoKeyVolume::keyListClosed() { SendKey(preview_.MainStream); }
 
-void TForm1::tempoLinkClicked(QObject* /*Sender*/) { ThinTrackBar2->setValue(kNormalTempo); }
+void TempoKeyVolume::tempoLinkClicked() { ui_.ThinTrackBar2->setValue(kNormalTempo); }
 
-void TForm1::keyLinkClicked(QObject* /*Sender*/) {
+void TempoKeyVolume::keyLinkClicked() {
     // Choosing from code raises no change event, so the key is sent here.
-    ComboBox4->setCurrentIndex(kOriginalKeyIndex);
-    keyListClosed(this);
+    ui_.ComboBox4->setCurrentIndex(kOriginalKeyIndex);
+    keyListClosed();
 }
 
-void TForm1::volumeLinkClicked(QObject* /*Sender*/) { ThinTrackBar4->setValue(kNormalVolumePosition); }
+void TempoKeyVolume::volumeLinkClicked() { ui_.ThinTrackBar4->setValue(kNormalVolumePosition); }
 
-void TForm1::volumeBarMoved(QObject* /*Sender*/) {
+void TempoKeyVolume::volumeBarMoved() {
     // The bar's minimum is at the top: up is louder, 2.0 at the top, 1.0 in the middle.
-    BASS_MIDI_FontSetVolume(soundfont.CurrentFont, float(200 - ThinTrackBar4->value()) / 100.0f);
+    BASS_MIDI_FontSetVolume(soundfont_.CurrentFont, float(200 - ui_.ThinTrackBar4->value()) / 100.0f);
 }

@@ -2,7 +2,9 @@
 #include <QHeaderView>
 #include <algorithm>
 
-#include "app/main_window.h"
+#include "sources/source_list_page.h"
+#include "sources/source_list_state.h"
+#include "ui_main_window.h"
 
 namespace {
 
@@ -21,21 +23,14 @@ int CompareAsciiCaseAside(const QString& a, const QString& b) {
 
 }  // namespace
 
-void TForm1::listColumnClicked(QObject* /*Sender*/, int Column) {
-    sourceList.SortColumn = Column;
-    QTreeWidgetItem* current = ListView1->currentItem();
-    QList<QTreeWidgetItem*> rows = ListView1->invisibleRootItem()->takeChildren();
-    std::stable_sort(rows.begin(), rows.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        int order = 0;
-        compareListRows(ListView1, a, b, 0, order);
-        return order < 0;
-    });
-    ListView1->addTopLevelItems(rows);
-    if (current) ListView1->setCurrentItem(current);
-}
-
 // Always ascending. Column 0 is the caption; the Length column compares as text.
-void TForm1::compareListRows(QObject* /*Sender*/, const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2,
-                              int /*Data*/, int& Compare) {
-    Compare = CompareAsciiCaseAside(Item1->text(sourceList.SortColumn), Item2->text(sourceList.SortColumn));
+void SourceListPage::listColumnClicked(int column) {
+    sourceList_.SortColumn = column;
+    QTreeWidgetItem* current = ui_.ListView1->currentItem();
+    QList<QTreeWidgetItem*> rows = ui_.ListView1->invisibleRootItem()->takeChildren();
+    std::stable_sort(rows.begin(), rows.end(), [column](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return CompareAsciiCaseAside(a->text(column), b->text(column)) < 0;
+    });
+    ui_.ListView1->addTopLevelItems(rows);
+    if (current) ui_.ListView1->setCurrentItem(current);
 }

@@ -1,4 +1,5 @@
-// A song's playing length, measured by the engine, and its text.
+#include "sources/midi_length.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -6,7 +7,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/main_window.h"
 #include "engine/audio_engine.h"
 
 namespace {
@@ -30,21 +30,21 @@ QString TwoDigits(int64_t value) { return QStringLiteral("%1").arg(value, 2, 10,
 
 }  // namespace
 
-int32_t TForm1::MidiLengthMs(const QString& path) {
-    sourceList.ProbeStream =
+int32_t MidiLengthMs(const QString& path) {
+    const uint32_t stream =
         BASS_MIDI_StreamCreateFile(false, QFile::encodeName(path).constData(), 0, 0, BASS_STREAM_DECODE, 0);
-    if (!sourceList.ProbeStream) return kUnknownLength;
+    if (!stream) return kUnknownLength;
     // 64 bits all the way: a song over 3 h 22 min has more bytes than 31 bits hold.
-    const uint64_t bytes = BASS_ChannelGetLength(sourceList.ProbeStream);
-    const double seconds = BASS_ChannelBytes2Seconds(sourceList.ProbeStream, bytes);
-    BASS_StreamFree(sourceList.ProbeStream);
+    const uint64_t bytes = BASS_ChannelGetLength(stream);
+    const double seconds = BASS_ChannelBytes2Seconds(stream, bytes);
+    BASS_StreamFree(stream);
     if (bytes == std::numeric_limits<uint64_t>::max() || !(seconds >= 0)) return kUnknownLength;
     // The default rounding mode takes a half to the even neighbour.
     const int64_t ms = int64_t(std::nearbyint(seconds)) * 1000;
     return int32_t(std::min<int64_t>(ms, std::numeric_limits<int32_t>::max()));
 }
 
-QString TForm1::FormatMs(int32_t ms) {
+QString FormatMs(int32_t ms) {
     if (ms < 0) return QStringLiteral("--:--");
     const QString separator = LocaleTimeSeparator();
     // Fields of a time of day; the milliseconds are dropped, never rounded up.

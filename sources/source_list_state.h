@@ -10,5 +10,4 @@ struct SourceListState {
     // here: /x/A.mid and /x/a.mid are two rows.
     SortedStringList KnownFiles = SortedStringList::Paths();
     int32_t SortColumn = 0;
-    uint32_t ProbeStream = 0;  // the stream a length is read from, while it is read
 };

@@ -3,15 +3,9 @@
 #include "app/main_window.h"
 #include "convert/conversion_failure.h"
 #include "convert/job/output_naming.h"
-#include "engine/audio_engine.h"
 
-void TForm1::developerExportClicked(QObject* /*Sender*/) {
-    // The conversion takes MainStream: the player stops as for a batch,
-    // rather than showing a stream that is gone as still playing.
-    stopClicked(BitBtn11);
-    BASS_StreamFree(preview.MainStream);
-    batch.TargetFormat = ComboBox1->currentText();
-    const QString source = OpenDialog1.FileName;
+void TForm1::ExportToProgramFolder(const QString& source, const QString& formatName) {
+    batch.TargetFormat = formatName;
     // Runs on while the window stays usable; a failure takes the road of
     // any handler's error, as it would have had it arisen here.
     const QString destination = OutputPath(source, paths.AppDir, batch.TargetFormat);

@@ -1,5 +1,11 @@
-// The main window's "Help" and "About" links.
-#include "app/main_window.h"
+#include "ui/help_links.h"
+
+#include <QTabWidget>
+#include <iterator>
+
+#include "app/app_paths.h"
+#include "app/handled.h"
+#include "app/widgets/link_label.h"
 #include "ui/about_window.h"
 #include "ui/help/help_manager.h"
 
@@ -8,18 +14,22 @@ namespace {
 constexpr int PageContexts[] = {200, 210, 220, 230, 260};
 }  // namespace
 
-void TForm1::ShowHelpTopic() {
-    const QString file = paths.AppDir + QStringLiteral("zidorazudozid.chm");
+HelpLinks::HelpLinks(TLinkLabel& help, TLinkLabel& about, const QTabWidget& pages, QWidget& window,
+                     const AppPaths& paths, TForm4& aboutWindow)
+    : pages_(pages), window_(window), paths_(paths), aboutWindow_(aboutWindow) {
+    connect(&help, &TLinkLabel::Click, this, Handled([this] { ShowHelpTopic(); }));
+    connect(&about, &TLinkLabel::Click, this, Handled([this] { aboutClicked(); }));
+}
+
+void HelpLinks::ShowHelpTopic() {
+    const QString file = paths_.AppDir + QStringLiteral("zidorazudozid.chm");
     SetApplicationHelpFile(file);
-    const int page = PageControl1->currentIndex();
+    const int page = pages_.currentIndex();
     if (page < 0 || page >= static_cast<int>(std::size(PageContexts))) return;
     HelpSystem().ShowContextHelp(PageContexts[page], file);
 }
 
-void TForm1::helpClicked(QObject* /*Sender*/) { ShowHelpTopic(); }
-
-void TForm1::aboutClicked(QObject* /*Sender*/) {
-    if (!Form4) return;
-    Form4->move(frameGeometry().center() - Form4->rect().center());
-    Form4->open();
+void HelpLinks::aboutClicked() {
+    aboutWindow_.move(window_.frameGeometry().center() - aboutWindow_.rect().center());
+    aboutWindow_.open();
 }

@@ -141,7 +141,7 @@ TEST_F(FileHandOver, ASecondCopyHandsItsFilesToTheRunningOneAndEnds) {
     QStringList received;
     QObject::connect(&server, &FileHandOverServer::FilesHandedOver, [&](const QStringList& names) {
         received = names;
-        form->AddHandedOverFiles(names);
+        form->sourceListPage->AddHandedOverFiles(names);
     });
     const QString a = Song(QStringLiteral("a.mid"));
     const QString spaced = Song(QStringLiteral("my song (2).MID"));

@@ -121,8 +121,8 @@ protected:
 
     void AddChecked(const QStringList& paths) {
         form->OpenDialog1.Files = paths;
-        form->addFilesClicked(form->ListView1);
-        form->checkAllClicked(form->BitBtn5);
+        form->sourceListPage->AddChosenFiles();
+        form->sourceListPage->checkAllClicked();
     }
 
     // Presses Convert and waits until the batch has ended.

@@ -29,7 +29,7 @@ void ConversionFixture::SetUp() {
     form->paths.TempMidiFile = form->paths.AppDir + QStringLiteral("temp.mid");
     const QString font = form->paths.AppDir + QStringLiteral("sine.sf2");
     ASSERT_TRUE(testsupport::Sf2Builder::Standard().WriteSf2(font.toStdString()));
-    form->LoadSoundFont(font);
+    form->soundfontChoice->LoadSoundFont(font);
     ASSERT_NE(form->soundfont.CurrentFont, 0u);
 }
 
@@ -61,15 +61,15 @@ void ConversionFixture::SetWav(const QString& rate, bool stereo) {
 
 void ConversionFixture::SetMp3(const QString& rate, const QString& bitrate, bool stereo) {
     Pick(form->ComboBox5, rate);
-    form->mp3RateChosen(form->ComboBox5);
+    form->formatPage->mp3RateChosen();
     Pick(form->ComboBox6, bitrate);
-    form->mp3BitrateChosen(form->ComboBox6);
+    form->formatPage->mp3BitrateChosen();
     (stereo ? form->RadioButton3 : form->RadioButton4)->setChecked(true);
 }
 
 void ConversionFixture::SetWma(const QString& rate, bool stereo) {
     Pick(form->ComboBox7, rate);
-    form->wmaRateChosen(form->ComboBox7);
+    form->formatPage->wmaRateChosen();
     (stereo ? form->RadioButton5 : form->RadioButton6)->setChecked(true);
 }
 

@@ -148,7 +148,7 @@ TEST_F(ConversionFixture, EncodersGetTheSettingsOfThePage) {
     SetWma(QStringLiteral("44100 Hz"), true);
     form->ComboBox3->setCurrentIndex(form->ComboBox3->findText(QStringLiteral("96 Kbps")));
     Convert(QStringLiteral("Wma"), Path(QStringLiteral("96k.wma")), source);
-    EXPECT_EQ(form->ReadFormatSettings(AudioFormat::Wma).bitrate, 96000);
+    EXPECT_EQ(form->formatPage->ReadFormatSettings(AudioFormat::Wma).bitrate, 96000);
     const auto wma = testsupport::ProbeAudioFile(Path(QStringLiteral("96k.wma")).toStdString());
     ASSERT_TRUE(wma);
     EXPECT_NEAR(double(wma->bitRate), 96000, 4000);

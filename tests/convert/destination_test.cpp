@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 #include <vector>
 
+#include "convert/destination_page.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/path_shortening.h"
 #include "tests/app/file_dialog_answer.h"
@@ -18,39 +22,67 @@
 
 namespace {
 
-class Destination : public apptest::MainWindowFixture {
+// The page's controller alone, with the controls it drives.
+class Destination : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CreateForm();
-    }
+    QWidget page;
+    QRadioButton* sameFolder = new QRadioButton(&page);
+    QRadioButton* otherFolder = new QRadioButton(&page);
+    QLineEdit* folder = new QLineEdit(&page);
+    QPushButton* browse = new QPushButton(&page);
+    DestinationPage controller{*sameFolder, *otherFolder, *folder, *browse};
 };
 
+// What the batch is given: no folder for "same folder", the box's folder
+// otherwise; a folder that does not exist stops the batch before it starts.
+TEST_F(Destination, TheOutputFolderAndWhetherItIsMissing) {
+    QTemporaryDir existing;
+    struct Case {
+        bool other;
+        QString box;
+        QString folder;
+        bool missing;
+    };
+    for (const Case& c : {Case{false, existing.path(), QString(), false},
+                          Case{false, QStringLiteral("/no/such/folder"), QString(), false},
+                          Case{true, existing.path(), existing.path(), false},
+                          Case{true, QStringLiteral("/no/such/folder"), QStringLiteral("/no/such/folder"), true},
+                          Case{true, QString(), QString(), true}}) {
+        SCOPED_TRACE(c.box.toStdString());
+        (c.other ? otherFolder : sameFolder)->setChecked(true);
+        folder->setText(c.box);
+        EXPECT_EQ(controller.OutputFolder(), c.folder);
+        EXPECT_EQ(controller.FolderMissing(), c.missing);
+    }
+}
+
 TEST_F(Destination, OnlyOtherFolderEnablesTheFolderAndBrowse) {
-    form->RadioButton2->setChecked(true);
-    EXPECT_TRUE(form->Edit1->isEnabled());
-    EXPECT_TRUE(form->BitBtn1->isEnabled());
-    form->RadioButton1->setChecked(true);
-    EXPECT_FALSE(form->Edit1->isEnabled());
-    EXPECT_FALSE(form->BitBtn1->isEnabled());
+    otherFolder->setChecked(true);
+    EXPECT_TRUE(folder->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    sameFolder->setChecked(true);
+    EXPECT_FALSE(folder->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
 }
 
 // Browse asks for a folder and returns at once; the folder chosen becomes
 // the destination, a cancel leaves the one there.
 TEST_F(Destination, BrowseSetsTheFolderChosenAndCancelKeepsTheOldOne) {
     QTemporaryDir chosen;
-    form->RadioButton2->setChecked(true);
-    form->Edit1->setText(QStringLiteral("/old/folder"));
+    page.show();
+    otherFolder->setChecked(true);
+    folder->setText(QStringLiteral("/old/folder"));
     {
         apptest::FileDialogAnswer cancel{QString()};
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(browse, Qt::LeftButton);
         ASSERT_TRUE(cancel.Await());
         EXPECT_EQ(cancel.fileMode, QFileDialog::Directory);
-        EXPECT_EQ(form->Edit1->text(), QStringLiteral("/old/folder"));
+        EXPECT_EQ(folder->text(), QStringLiteral("/old/folder"));
     }
     apptest::FileDialogAnswer pick{chosen.path()};
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(browse, Qt::LeftButton);
     ASSERT_TRUE(pick.Await());
-    EXPECT_EQ(QDir(form->Edit1->text()), QDir(chosen.path()));
+    EXPECT_EQ(QDir(folder->text()), QDir(chosen.path()));
 }
 
 // Each step of a path as it gets less room: each case gives just the room
@@ -84,10 +116,10 @@ TEST(PathShortening, DropsFoldersFromTheFrontThenTheRootThenTheWholeFolderPart) 
 // ---------------------------------------------------------------------------
 // The overwrite prompt.
 
-class OverwritePrompt : public Destination {
+class OverwritePrompt : public apptest::MainWindowFixture {
 protected:
     void SetUp() override {
-        Destination::SetUp();
+        CreateForm();
         prompt = form->Form2.get();
     }
     TForm2* prompt = nullptr;

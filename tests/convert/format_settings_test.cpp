@@ -57,7 +57,7 @@ protected:
     }
 
     OutputFormat Read(const char* format) const {
-        return form->ReadFormatSettings(FormatFromName(QString::fromLatin1(format)).value());
+        return form->formatPage->ReadFormatSettings(FormatFromName(QString::fromLatin1(format)).value());
     }
 };
 
@@ -176,10 +176,10 @@ TEST_F(FormatSettings, ABitrateListWithoutSelectionThrows) {
 
 TEST_F(FormatSettings, EvenLoudnessIsOffByDefaultAndAsksForMinus16LufsWhenChecked) {
     EXPECT_FALSE(form->CheckBox5->isChecked());
-    EXPECT_FALSE(form->LoudnessTarget()) << "off: the audio as rendered";
+    EXPECT_FALSE(form->formatPage->LoudnessTarget()) << "off: the audio as rendered";
     form->CheckBox5->setChecked(true);
-    ASSERT_TRUE(form->LoudnessTarget());
-    EXPECT_EQ(*form->LoudnessTarget(), -16.0);
+    ASSERT_TRUE(form->formatPage->LoudnessTarget());
+    EXPECT_EQ(*form->formatPage->LoudnessTarget(), -16.0);
 }
 
 // --- MP3: one remembered bitrate per family of sample rates ----------------
@@ -266,7 +266,7 @@ TEST_P(FormatSettingsWmaOffer, FillsTheBitrateListForTheRateAndChannelsShownAndS
     form->ComboBox3->addItem(QStringLiteral("999 Kbps"));  // left over, must go
     form->ComboBox3->setCurrentIndex(form->ComboBox3->count() - 1);
 
-    form->FillWmaBitrates();
+    form->formatPage->FillWmaBitrates();
 
     const QStringList offer = WmaOffer(c.rateNumber, c.mono ? 1 : 2);
     EXPECT_EQ(Items(form->ComboBox3), offer);
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"MonoForcedAt11025Hz",
                   [](TForm1& f) {
                       f.ComboBox7->setCurrentIndex(f.ComboBox7->findText("11025 Hz"));
-                      f.wmaRateChosen(f.ComboBox7);
+                      f.formatPage->wmaRateChosen();
                       f.ComboBox3->setCurrentIndex(3);
                   },
                   44100, 2, 0, true},
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"StereoListOf22050Hz",
                   [](TForm1& f) {
                       f.ComboBox7->setCurrentIndex(f.ComboBox7->findText("22050 Hz"));
-                      f.wmaRateChosen(f.ComboBox7);
+                      f.formatPage->wmaRateChosen();
                       f.ComboBox3->setCurrentIndex(9);
                   },
                   22050, 2, 4, true},
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"StereoForcedAt48000Hz",
                   [](TForm1& f) {
                       f.ComboBox7->setCurrentIndex(f.ComboBox7->findText("48000 Hz"));
-                      f.wmaRateChosen(f.ComboBox7);
+                      f.formatPage->wmaRateChosen();
                   },
                   48000, 2, 4, false}),
     [](const ::testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });

@@ -213,7 +213,7 @@ TEST_F(PreviewPlayerTest, PausingAtTheEndStillStopsThePlayer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
     // The user presses Pause before the window has handled the end.
-    form->playClicked(form->BitBtn10);
+    form->player->playClicked();
     ASSERT_EQ(PlayCaption(), QStringLiteral("Play"));
     ServePosted();
     EXPECT_EQ(Bar(), 0);
@@ -255,9 +255,9 @@ TEST_F(PreviewPlayerTest, AnHourLongSongShowsItsTotalWithHoursFromTheStart) {
     EXPECT_EQ(Panel(0), QStringLiteral("00:00 / 01:00:05"));
 
     SetBarQuietly(3599);
-    form->playerTicked(form->Timer1);
+    form->player->playerTicked();
     EXPECT_EQ(Panel(0), QStringLiteral("59:59 / 01:00:05"));
-    form->playerTicked(form->Timer1);
+    form->player->playerTicked();
     EXPECT_EQ(Panel(0), QStringLiteral("01:00:00 / 01:00:05"));
 }
 

@@ -47,7 +47,7 @@ TEST_F(TempoKeyVolumeTest, TheTempoBarScalesLabelFactorBarAndTotal) {
         SCOPED_TRACE(c.percent);
         form->ThinTrackBar2->setValue(c.percent);
         EXPECT_EQ(form->Label1->text(), QString::fromLatin1(c.label));
-        EXPECT_EQ(form->PreviewTempoFactor(), c.factor);
+        EXPECT_EQ(form->player->TempoFactor(), c.factor);
         EXPECT_EQ(form->ThinTrackBar1->maximum(), c.barMaximum);
         EXPECT_EQ(form->preview.PreviewLengthText, QString::fromLatin1(c.total));
         EXPECT_TRUE(Panel(0).endsWith(QStringLiteral(" / ") + QString::fromLatin1(c.total))) << Panel(0).toStdString();
@@ -88,7 +88,7 @@ TEST_F(TempoKeyVolumeTest, ATempoChangeBeforeAnyFileChangesOnlyLabelFactorAndTot
     const int maximum = form->ThinTrackBar1->maximum();
     form->ThinTrackBar2->setValue(25);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Tempo 25%"));
-    EXPECT_EQ(form->PreviewTempoFactor(), 4.0f);
+    EXPECT_EQ(form->player->TempoFactor(), 4.0f);
     EXPECT_EQ(form->ThinTrackBar1->maximum(), maximum);
     EXPECT_EQ(form->ThinTrackBar1->Tag, 0) << "the guard must come down again";
     form->ThinTrackBar1->setValue(7);
@@ -104,7 +104,7 @@ TEST_F(TempoKeyVolumeTest, TheTempoLabelResetsTheBarOnlyWhenItIsNotAtHundred) {
     QTest::mouseClick(form->Label1, Qt::LeftButton);
     EXPECT_EQ(form->ThinTrackBar2->value(), 100);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Tempo 100%"));
-    EXPECT_EQ(form->PreviewTempoFactor(), 1.0f);
+    EXPECT_EQ(form->player->TempoFactor(), 1.0f);
     EXPECT_EQ(StreamTempo(), 500000u);
 
     // At 100 % a click changes nothing, not even a tempo sent meanwhile.

@@ -100,7 +100,7 @@ TEST_F(SettingsFile, EverySavedControlSurvivesARestartIncludingPathsOutsideAscii
     form->ComboBox9->setCurrentIndex(5);
     form->ComboBox8->setCurrentIndex(0);
     form->ComboBox5->setCurrentIndex(3);
-    form->mp3RateChosen(form->ComboBox5);
+    form->formatPage->mp3RateChosen();
     form->ComboBox7->setCurrentIndex(2);
     form->RadioButton6->setChecked(true);
     form->Edit2->setText(font);
@@ -196,7 +196,7 @@ TEST_F(SettingsFile, AListIndexPastTheItemsLeavesNoSelectionAndAConversionNeedin
     EXPECT_NO_THROW(form->LoadSettings());
     EXPECT_EQ(form->ComboBox2->currentIndex(), -1);
     EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
-    EXPECT_THROW(form->ReadFormatSettings(AudioFormat::Wav), NotANumberError);
+    EXPECT_THROW(form->formatPage->ReadFormatSettings(AudioFormat::Wav), NotANumberError);
     form->close();
     const QStringList written = apptest::ReadSettingsFile(FilePath());
     EXPECT_TRUE(written.contains(QStringLiteral("ComboBox2=-1")));

@@ -67,14 +67,13 @@ protected:
 TEST_F(SoundFontChoice, StartsWithTheBuiltInSoundWhenTheUsersFileIsGone) {
     form->RadioButton8->setChecked(true);  // as the settings file may leave it
     form->Edit2->setText(form->paths.AppDir + QStringLiteral("deleted.sf2"));
-    QString path;
-    form->GetSoundFontPath(path);
+    const QString path = form->soundfontChoice->ChosenFontPath();
     EXPECT_EQ(path, builtIn);
     EXPECT_FALSE(UsingFile());
     EXPECT_EQ(form->Edit2->text(), QString());
     EXPECT_TRUE(PathBoxDisabled());
 
-    form->LoadSoundFont(path);
+    form->soundfontChoice->LoadSoundFont(path);
     EXPECT_NE(form->soundfont.CurrentFont, 0u);
     BASS_MIDI_FONT fontSet{};
     ASSERT_EQ(BASS_MIDI_StreamGetFonts(0, &fontSet, 1), 1u);
@@ -85,11 +84,10 @@ TEST_F(SoundFontChoice, StartsWithTheBuiltInSoundWhenTheUsersFileIsGone) {
 TEST_F(SoundFontChoice, UsersFileThatExistsIsTheOneLoadedAtStart) {
     form->RadioButton8->setChecked(true);
     form->Edit2->setText(user);
-    QString path;
-    form->GetSoundFontPath(path);
+    const QString path = form->soundfontChoice->ChosenFontPath();
     EXPECT_EQ(path, user);
     EXPECT_TRUE(PathBoxEnabled());
-    form->LoadSoundFont(path);
+    form->soundfontChoice->LoadSoundFont(path);
     EXPECT_EQ(form->soundfont.FontFile, user);
     EXPECT_NEAR(PitchOfDefaultFont(), 880, 9);
 }
@@ -100,13 +98,12 @@ TEST_F(SoundFontChoice, AUsersFileRejectedAtStartLeavesTheBuiltInSoundLoaded) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RIFF this is not a soundfont at all");
     file.close();
-    form->LoadSoundFont(user);  // what an earlier choice left loaded
+    form->soundfontChoice->LoadSoundFont(user);  // what an earlier choice left loaded
     form->RadioButton8->setChecked(true);  // as the settings file leaves it, on page 0
     form->Edit2->setText(broken);
 
-    QString path;
-    form->GetSoundFontPath(path);
-    form->LoadSoundFont(path);
+    const QString path = form->soundfontChoice->ChosenFontPath();
+    form->soundfontChoice->LoadSoundFont(path);
     EXPECT_EQ(catcher.boxes.size(), 1u);
     EXPECT_FALSE(UsingFile());
     EXPECT_EQ(form->soundfont.FontFile, builtIn);
@@ -117,7 +114,7 @@ TEST_F(SoundFontChoice, MissingBuiltInSoundLoadsNothingAndSaysNothing) {
     QFile::remove(builtIn);
     const uint32_t before = form->soundfont.CurrentFont;
     form->Edit2->setText(user);
-    form->LoadSoundFont(builtIn);
+    form->soundfontChoice->LoadSoundFont(builtIn);
     EXPECT_EQ(form->soundfont.CurrentFont, before);
     EXPECT_FALSE(UsingFile());
     EXPECT_EQ(form->Edit2->text(), QString());
@@ -147,7 +144,7 @@ TEST_F(SoundFontChoice, ChoosingTheFileOptionWithoutAFileOpensTheDialogAndCancel
 
 TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
     OnFormatPage();
-    form->builtInSoundChosen(form.get());  // the built-in sound in use
+    form->soundfontChoice->builtInSoundChosen();  // the built-in sound in use
     const uint32_t builtInFont = form->soundfont.CurrentFont;
     {
         FileDialogAnswer pick{user};
@@ -174,7 +171,7 @@ TEST_F(SoundFontChoice, PickingAFileLoadsItAndSwitchingBackKeepsItsPathGreyed) {
 
 TEST_F(SoundFontChoice, TheBrowseDialogListsSf2AndSf3Files) {
     FileDialogAnswer cancel{QString()};
-    form->browseSoundfontClicked(form->BitBtn8);
+    form->soundfontChoice->browseClicked();
     cancel.Await();
     ASSERT_EQ(cancel.shown, 1);
     ASSERT_EQ(cancel.filters.size(), 1);
@@ -188,7 +185,7 @@ TEST_F(SoundFontChoice, PickingTheFontInUseChangesNothing) {
     form->RadioButton8->setChecked(true);
     const uint32_t inUse = form->soundfont.CurrentFont;
     FileDialogAnswer pick{user};
-    form->browseSoundfontClicked(form->BitBtn8);
+    form->soundfontChoice->browseClicked();
     ASSERT_TRUE(pick.Await());
     EXPECT_EQ(form->soundfont.CurrentFont, inUse);
     EXPECT_GE(BASS_MIDI_FontGetVolume(inUse), 0.0f) << "not freed";
@@ -196,7 +193,7 @@ TEST_F(SoundFontChoice, PickingTheFontInUseChangesNothing) {
 
 TEST_F(SoundFontChoice, ARejectedFileIsReportedAndTheBuiltInSoundTakesOver) {
     OnFormatPage();
-    form->builtInSoundChosen(form.get());
+    form->soundfontChoice->builtInSoundChosen();
     const QString broken = form->paths.AppDir + QStringLiteral("broken.sf2");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -216,15 +213,15 @@ TEST_F(SoundFontChoice, ARejectedFileIsReportedAndTheBuiltInSoundTakesOver) {
 }
 
 TEST_F(SoundFontChoice, ANewFontPlaysAtTheVolumeTheSliderShows) {
-    form->LoadSoundFont(builtIn);
+    form->soundfontChoice->LoadSoundFont(builtIn);
     form->ThinTrackBar4->setValue(60);
     EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(form->soundfont.CurrentFont), 1.4f);
-    form->LoadSoundFont(user);
+    form->soundfontChoice->LoadSoundFont(user);
     EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(form->soundfont.CurrentFont), 1.4f);
 }
 
 TEST_F(SoundFontChoice, TheLoadedStreamSwitchesSoundWithoutRestarting) {
-    form->LoadSoundFont(builtIn);
+    form->soundfontChoice->LoadSoundFont(builtIn);
     testsupport::MidiFile song(1, 480);
     auto& track = song.AddTrack();
     for (uint32_t tick = 0; tick < 1920; tick += 240) track.At(tick).Note(0, 69, 100, 220);
@@ -235,7 +232,7 @@ TEST_F(SoundFontChoice, TheLoadedStreamSwitchesSoundWithoutRestarting) {
     BASS_ChannelGetData(form->preview.MainStream, audio.data(), uint32_t(audio.size() * 2));
     const uint64_t position = BASS_ChannelGetPosition(form->preview.MainStream);
 
-    form->LoadSoundFont(user);
+    form->soundfontChoice->LoadSoundFont(user);
     EXPECT_EQ(BASS_ChannelGetPosition(form->preview.MainStream), position);
     BASS_MIDI_FONT fontSet{};
     ASSERT_EQ(BASS_MIDI_StreamGetFonts(form->preview.MainStream, &fontSet, 1), 1u);

@@ -49,7 +49,7 @@ protected:
     }
     // Drops the files at the centre of `over`.
     void Drop(const QStringList& paths, QWidget* over) {
-        form->WMDropFiles(paths, over->mapToGlobal(over->rect().center()));
+        form->sourceListPage->DropFiles(paths, over->mapToGlobal(over->rect().center()));
     }
     // Drags `urls` over the window to `at` (window coordinates) and drops
     // them there, delivered to the window as the platform delivers a drag
@@ -92,7 +92,7 @@ TEST_F(FileDrop, OnTheFilesPageMidiFilesJoinTheListInDropOrder) {
 TEST_F(FileDrop, APanelConvertsTheMidiFilesInPathOrderAndLeavesTheListAlone) {
     ShowPage(FilesPage);
     form->OpenDialog1.Files = {Song("listed.mid")};
-    form->addFilesClicked(form->ListView1);
+    form->sourceListPage->AddChosenFiles();
     ShowPage(QuickConvertPage);
     Drop({Song("z.mid"), OtherFile("y.txt"), Song("a.mid"), Song("m.kar")}, form->Panel1);
     EXPECT_EQ(form->batch.TargetFormat, QStringLiteral("Wav"));
@@ -149,7 +149,7 @@ TEST_F(FileDrop, PagesSwitchWhetherDropsAreTaken) {
 }
 
 TEST_F(FileDrop, TheQuickConvertLinkOpensThePageWithoutATab) {
-    form->quickConvertLinkClicked(form->Label25);
+    form->sourceListPage->quickConvertLinkClicked();
     EXPECT_EQ(form->PageControl1->currentIndex(), QuickConvertPage);
     EXPECT_FALSE(form->PageControl1->isTabVisible(QuickConvertPage));
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "sources/midi_length.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/midi_builder.h"
 
@@ -54,7 +55,7 @@ protected:
     // As a drop on the files page hands names over.
     void Add(const QStringList& paths) {
         form->OpenDialog1.Files = paths;
-        form->addFilesClicked(form->ListView1);
+        form->sourceListPage->AddChosenFiles();
     }
     int Rows() const { return form->ListView1->topLevelItemCount(); }
     QTreeWidgetItem* Row(int i) const { return form->ListView1->topLevelItem(i); }
@@ -114,7 +115,7 @@ TEST_F(SourceList, HandedOverNamesKeepOnlyExistingMidiFiles) {
     QDir().mkpath(folder.filePath(QStringLiteral("folder.mid")));
     const QString upperExtension = Song(QStringLiteral("song.MID"));
     const QString rmi = Song(QStringLiteral("x.rmi"));
-    form->AddHandedOverFiles({folder.filePath(QStringLiteral("folder.mid")), TextFile(QStringLiteral("notes.txt"), "x"),
+    form->sourceListPage->AddHandedOverFiles({folder.filePath(QStringLiteral("folder.mid")), TextFile(QStringLiteral("notes.txt"), "x"),
                               folder.filePath(QStringLiteral("missing.mid")), upperExtension,
                               TextFile(QStringLiteral("song.mid.txt"), "x"), rmi, Song(QStringLiteral("no dot"))});
     EXPECT_EQ(Column(kPathColumn), QStringList({upperExtension, rmi}));
@@ -165,7 +166,7 @@ TEST_F(SourceList, RemoveTakesExactlyTheCheckedRowsAndForgetsTheirPaths) {
     for (const RemoveCase& c : {RemoveCase{"---", {"a.mid", "b.mid", "c.mid"}}, RemoveCase{"x-x", {"b.mid"}},
                                 RemoveCase{"xxx", {}}, RemoveCase{"-x-", {"a.mid", "c.mid"}}}) {
         SCOPED_TRACE(c.checks);
-        form->removeAllClicked(form->BitBtn4);
+        form->sourceListPage->removeAllClicked();
         Add({Song(QStringLiteral("a.mid")), Song(QStringLiteral("b.mid")), Song(QStringLiteral("c.mid"))});
         form->ListView1->setCurrentItem(Row(1));  // the selection plays no part
         SetChecks(QString::fromLatin1(c.checks));
@@ -258,7 +259,7 @@ TEST_F(SourceList, SortingKeepsCheckBoxesAndTheSelectedRow) {
     Add({Song(QStringLiteral("b.mid")), Song(QStringLiteral("a.mid"))});
     SetChecks(QStringLiteral("x-"));
     form->ListView1->setCurrentItem(Row(0));
-    form->listColumnClicked(form->ListView1, 0);
+    form->sourceListPage->listColumnClicked(0);
     EXPECT_EQ(Column(0), QStringList({"a.mid", "b.mid"}));
     EXPECT_EQ(Checks(), "-x");
     EXPECT_EQ(form->ListView1->currentItem(), Row(1));
@@ -282,8 +283,8 @@ TEST_F(SourceList, LengthsRoundToWholeSecondsWithHalvesToEven) {
         SCOPED_TRACE(c.seconds);
         const QString path = folder.filePath(QStringLiteral("song %1.mid").arg(c.seconds));
         SongOfTicks(uint32_t(c.seconds * kTicksPerSecond + 0.5)).Write(path.toStdString());
-        EXPECT_EQ(form->MidiLengthMs(path), c.ms);
-        EXPECT_EQ(form->FormatMs(form->MidiLengthMs(path)), QString::fromLatin1(c.text));
+        EXPECT_EQ(MidiLengthMs(path), c.ms);
+        EXPECT_EQ(FormatMs(MidiLengthMs(path)), QString::fromLatin1(c.text));
     }
 }
 
@@ -304,7 +305,7 @@ TEST_F(SourceList, FormatsMillisecondsAsATimeOfDayWithTheLocalesSeparator) {
                                     FormatCase{25 * 3600000 + 1000, "01:00:01"}, FormatCase{-1, "--:--"}}) {
             QString expected = QString::fromLatin1(c.text);
             if (c.ms >= 0) expected.replace(QLatin1Char(':'), separator);
-            EXPECT_EQ(form->FormatMs(c.ms), expected) << c.ms;
+            EXPECT_EQ(FormatMs(c.ms), expected) << c.ms;
         }
     }
     QLocale::setDefault(previous);

@@ -114,7 +114,7 @@ TEST_F(DeveloperPageTest, GetTempoShowsTheStreamsTempoInBeatsPerMinute) {
     EXPECT_EQ(form->Button6->text(), QStringLiteral("get tempo"));
 
     AddSelectedRow(WriteSong(SteadySong(4)));
-    form->LoadPreview(Path(QStringLiteral("song.mid")));
+    form->player->LoadPreview(Path(QStringLiteral("song.mid")));
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     EXPECT_EQ(form->Button6->text(), QStringLiteral("120"));
     BASS_MIDI_StreamEvent(form->preview.MainStream, 0, MIDI_EVENT_TEMPO, 700000);
@@ -127,13 +127,13 @@ TEST_F(DeveloperPageTest, TheSecondTempoControlSlowsThePreviewButLeavesTheTempoB
     ClickPlay();
     const int maximum = form->ThinTrackBar1->maximum();
     form->ScrollBar2->setValue(50);
-    EXPECT_EQ(form->PreviewTempoFactor(), 2.0f);
+    EXPECT_EQ(form->player->TempoFactor(), 2.0f);
     EXPECT_EQ(StreamTempo(), 1000000u);
     EXPECT_EQ(form->preview.PreviewLengthText, QStringLiteral("00:20"));
     EXPECT_EQ(form->ThinTrackBar2->value(), 100);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Tempo 100%"));
     EXPECT_EQ(form->ThinTrackBar1->maximum(), maximum);
-    form->playerTicked(form->Timer1);
+    form->player->playerTicked();
     EXPECT_TRUE(Panel(0).endsWith(QStringLiteral(" / 00:20"))) << Panel(0).toStdString();
 }
 

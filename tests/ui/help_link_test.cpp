@@ -102,7 +102,7 @@ TEST_F(HelpLink, DoesNothingWithoutTheHelpFile) {
     HtmlHelpUnit unit;
     for (const auto& c : ContextTopics) {
         ClickHelpOnPage(c.page);
-        form->ShowHelpTopic();  // and raises nothing
+        form->helpLinks->ShowHelpTopic();  // and raises nothing
     }
     EXPECT_EQ(OpenHelpWindowCount(), 0);
     EXPECT_TRUE(catcher.boxes.empty());
@@ -139,7 +139,7 @@ TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
     // drops the error of a click.
     PutHelpFileBesideProgram();
     ASSERT_EQ(viewers, 0);
-    EXPECT_THROW(form->ShowHelpTopic(), HelpRequestError);
+    EXPECT_THROW(form->helpLinks->ShowHelpTopic(), HelpRequestError);
     ClickHelpOnPage(0);
     EXPECT_EQ(OpenHelpWindowCount(), 0);
     unit.End();
@@ -177,7 +177,7 @@ protected:
         PutHelpFileBesideProgram();
         // As the program leaves it after a first "Help": both the
         // application's and the help system's current file are set.
-        form->ShowHelpTopic();
+        form->helpLinks->ShowHelpTopic();
         HtmlHelpA(nullptr, nullptr, nullptr, HH_CLOSE_ALL, 0);
     }
     void TearDown() override {
