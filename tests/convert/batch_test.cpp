@@ -15,11 +15,14 @@
 #include "convert/batch/conversion_batch.h"
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
+#include "tests/convert/batch_files.h"
 #include "tests/convert/conversion_fixture.h"
 #include "tests/support/test_songs.h"
 #include "tests/support/wav_reader.h"
 
 namespace {
+
+using namespace batchfiles;
 
 const QByteArray kOld = "the user's own file";
 
@@ -95,29 +98,7 @@ protected:
     }
 
     // A one-second song, or for a name with "broken" in it a file that is no MIDI file.
-    QString Source(const QString& name, uint32_t seconds = 1) {
-        const QString path = Path(name);
-        QDir().mkpath(QFileInfo(path).path());
-        if (name.contains(QLatin1String("broken")))
-            WriteFile(path, "MThd, but nothing after it");
-        else
-            testsupport::SteadySong(seconds).Write(path.toStdString());
-        return path;
-    }
-    static void WriteFile(const QString& path, const QByteArray& content) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    static QByteArray Content(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static double WavSeconds(const QString& path) {
-        const auto wav = testsupport::ReadWav(path.toStdString());
-        return wav ? wav->Seconds() : -1;
-    }
+    QString Source(const QString& name, uint32_t seconds = 1) { return WriteSource(Path(name), seconds); }
 
     void AddChecked(const QStringList& paths) {
         form->OpenDialog1.Files = paths;

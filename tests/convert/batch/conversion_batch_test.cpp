@@ -16,6 +16,7 @@
 #include "convert/batch/conversion_batch.h"
 #include "convert/conversion_failure.h"
 #include "engine/audio_engine.h"
+#include "tests/convert/batch_files.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/sf2_builder.h"
@@ -23,6 +24,8 @@
 #include "tests/support/wav_reader.h"
 
 namespace {
+
+using namespace batchfiles;
 
 const QByteArray kOld = "the user's own file";
 
@@ -83,29 +86,7 @@ protected:
 
     QString Path(const QString& name) const { return QString::fromStdString(folder.Path(name.toStdString())); }
     // A one-second song, or for a name with "broken" in it a file that is no MIDI file.
-    QString Source(const QString& name, uint32_t seconds = 1) {
-        const QString path = Path(name);
-        QDir().mkpath(QFileInfo(path).path());
-        if (name.contains(QLatin1String("broken")))
-            WriteFile(path, "MThd, but nothing after it");
-        else
-            testsupport::SteadySong(seconds).Write(path.toStdString());
-        return path;
-    }
-    static void WriteFile(const QString& path, const QByteArray& content) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    static QByteArray Content(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static double WavSeconds(const QString& path) {
-        const auto wav = testsupport::ReadWav(path.toStdString());
-        return wav ? wav->Seconds() : -1;
-    }
+    QString Source(const QString& name, uint32_t seconds = 1) { return WriteSource(Path(name), seconds); }
 
     ConversionBatch::Plan Plan(const QStringList& sources, bool overwriteAll = false) const {
         return {sources, QString(), QStringLiteral("Wav"), overwriteAll};
