@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     RemoveEndedWorkFolders();
 
     // Help is ready before the first window and taken down after the last.
-    HtmlHelpUnit helpUnit;
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    HtmlHelpUnit helpUnit(*helpSystem);
 
     // The engine loads on another core while the windows are built; the
     // main window's creation handler is its first caller. Loading holds the
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     // is started before.
     QAccessible::isActive();
     StartLoadingEngine();
-    mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath());
+    mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath(), *helpSystem);
     TForm1* form = mainWindow.get();
     QObject::connect(form, &TForm1::Closed, &app, &QCoreApplication::quit);
     QObject::connect(&handOver, &FileHandOverServer::FilesHandedOver, form, Handled([form](const QStringList& names) {

@@ -20,7 +20,7 @@
 #include "convert/progress_window.h"
 #include "ui/about_window.h"
 
-TForm1::TForm1(const QString& programFolder, QWidget* parent)
+TForm1::TForm1(const QString& programFolder, THelpManager& helpSystem, QWidget* parent)
     : QMainWindow(parent), programFolder_(programFolder) {
     setupUi(this);
     // The links sit at the right of the page tabs.
@@ -61,7 +61,7 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
     Form2 = std::make_unique<TForm2>(*this);
     conversionBatch = MakeBatch();
     Form3 = std::make_unique<TForm3>(*this, *Form2, *conversionBatch);
-    helpLinks = std::make_unique<HelpLinks>(*Label6, *Label10, *PageControl1, *this, paths, *Form4);
+    helpLinks = std::make_unique<HelpLinks>(*Label6, *Label10, *PageControl1, *this, paths, *Form4, helpSystem);
 }
 
 TForm1::~TForm1() {

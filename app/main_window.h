@@ -35,6 +35,7 @@
 class TForm2;
 class TForm3;
 class TForm4;
+class THelpManager;
 class ConversionBatch;
 class ConversionRunner;
 struct ConversionJob;
@@ -46,8 +47,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
 public:
     // `programFolder` holds the program's own files: the built-in sound, the
-    // help file and, where it can be written, settings.dat.
-    explicit TForm1(const QString& programFolder, QWidget* parent = nullptr);
+    // help file and, where it can be written, settings.dat. The Help link
+    // asks `helpSystem`, which outlives the window.
+    TForm1(const QString& programFolder, THelpManager& helpSystem, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The status bar's three panels (0: position, 1: tempo, 2: file name).

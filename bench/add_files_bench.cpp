@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "tests/support/midi_builder.h"
+#include "ui/help/help_manager.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
         files << path;
     }
 
-    TForm1 form(QCoreApplication::applicationDirPath());
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    TForm1 form(QCoreApplication::applicationDirPath(), *helpSystem);
     form.OpenDialog1.Files = files;
     form.show();
     QCoreApplication::processEvents();

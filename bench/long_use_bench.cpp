@@ -23,6 +23,7 @@
 #include "app/main_window.h"
 #include "tests/support/midi_builder.h"
 #include "tests/support/sf2_builder.h"
+#include "ui/help/help_manager.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
     constexpr int kSongs = 12;
     for (int n = 0; n < kSongs; ++n) Song(n).Write(folder.filePath(QStringLiteral("song%1.mid").arg(n)).toStdString());
 
-    auto mainWindow = std::make_unique<TForm1>(folder.path());
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    auto mainWindow = std::make_unique<TForm1>(folder.path(), *helpSystem);
     TForm1& form = *mainWindow;
     form.show();
     form.soundfontChoice->LoadSoundFont(font);

@@ -37,6 +37,7 @@
 
 #include "app/main_window.h"
 #include "core/engine_state.h"
+#include "ui/help/help_manager.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
     DeviceListener device(pipe);
 
     QApplication app(argc, argv);
-    auto mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath());
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    auto mainWindow = std::make_unique<TForm1>(QCoreApplication::applicationDirPath(), *helpSystem);
     TForm1& form = *mainWindow;
     form.show();
     const QString song = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();

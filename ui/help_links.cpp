@@ -15,18 +15,18 @@ constexpr int PageContexts[] = {200, 210, 220, 230, 260};
 }  // namespace
 
 HelpLinks::HelpLinks(TLinkLabel& help, TLinkLabel& about, const QTabWidget& pages, QWidget& window,
-                     const AppPaths& paths, TForm4& aboutWindow)
-    : pages_(pages), window_(window), paths_(paths), aboutWindow_(aboutWindow) {
+                     const AppPaths& paths, TForm4& aboutWindow, THelpManager& helpSystem)
+    : pages_(pages), window_(window), paths_(paths), aboutWindow_(aboutWindow), helpSystem_(helpSystem) {
     connect(&help, &TLinkLabel::Click, this, Handled([this] { ShowHelpTopic(); }));
     connect(&about, &TLinkLabel::Click, this, Handled([this] { aboutClicked(); }));
 }
 
 void HelpLinks::ShowHelpTopic() {
     const QString file = paths_.AppDir + QStringLiteral("zidorazudozid.chm");
-    SetApplicationHelpFile(file);
+    helpSystem_.SetApplicationHelpFile(file);
     const int page = pages_.currentIndex();
     if (page < 0 || page >= static_cast<int>(std::size(PageContexts))) return;
-    HelpSystem().ShowContextHelp(PageContexts[page], file);
+    helpSystem_.ShowContextHelp(PageContexts[page], file);
 }
 
 void HelpLinks::aboutClicked() {

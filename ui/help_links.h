@@ -5,6 +5,7 @@
 #include <QObject>
 
 struct AppPaths;
+class THelpManager;
 class QTabWidget;
 class QWidget;
 class TForm4;
@@ -14,9 +15,9 @@ class HelpLinks : public QObject {
     Q_OBJECT
 public:
     // The help file is looked up beside the program (`paths.AppDir`) at
-    // every request.
+    // every request, and becomes `helpSystem`'s application help file.
     HelpLinks(TLinkLabel& help, TLinkLabel& about, const QTabWidget& pages, QWidget& window, const AppPaths& paths,
-              TForm4& aboutWindow);
+              TForm4& aboutWindow, THelpManager& helpSystem);
 
     // Opens the help file at the topic of the page shown.
     void ShowHelpTopic();
@@ -27,4 +28,5 @@ private:
     QWidget& window_;
     const AppPaths& paths_;
     TForm4& aboutWindow_;
+    THelpManager& helpSystem_;
 };

@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 #include "app/widgets/panel.h"
+#include "ui/help/help_manager.h"
 
 namespace apptest {
 
@@ -56,7 +57,7 @@ protected:
     // test puts there, whatever the build folder holds, and its files
     // (settings.dat at the close among them) stay there.
     void CreateForm() {
-        form = std::make_unique<TForm1>(programFolder.path());
+        form = std::make_unique<TForm1>(programFolder.path(), *helpSystem);
         QObject::connect(form.get(), &TForm1::Closed, [this] { closed = true; });
         startAppDir = form->paths.AppDir;
     }
@@ -73,6 +74,7 @@ protected:
     MessageBoxCatcher catcher;
     QTemporaryDir programFolder;
     QString startAppDir;  // form->paths.AppDir as the creation handler set it
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();  // what the window's Help link asks
     std::unique_ptr<TForm1> form;
     bool closed = false;
 };

@@ -20,10 +20,11 @@ namespace {
 using xtest::ServeEventsUntil;
 
 TEST(HelpWindowOnScreen, HelpOnEachPageShowsThatPagesTopic) {
-    HtmlHelpUnit unit;
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    HtmlHelpUnit unit(*helpSystem);
     QTemporaryDir programFolder;
     ASSERT_TRUE(QFile::copy(helptest::BuiltHelpFile, programFolder.filePath(QStringLiteral("zidorazudozid.chm"))));
-    auto main = std::make_unique<TForm1>(programFolder.path());
+    auto main = std::make_unique<TForm1>(programFolder.path(), *helpSystem);
     main->show();
     xtest::XConnection x(qgetenv("DISPLAY").toStdString());
     ASSERT_TRUE(x.Open());

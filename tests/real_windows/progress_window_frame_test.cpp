@@ -12,6 +12,7 @@
 #include "convert/progress_window.h"
 #include "tests/real_windows/serve_events.h"
 #include "tests/support/x11/x_display.h"
+#include "ui/help/help_manager.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ using xtest::ServeEventsUntil;
 TEST(ProgressWindowFrame, ClosingItByItsFrameCancelsTheBatch) {
     // Its settings file, written at the close, stays out of the tests' folder.
     QTemporaryDir programFolder;
-    auto main = std::make_unique<TForm1>(programFolder.path());
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    auto main = std::make_unique<TForm1>(programFolder.path(), *helpSystem);
     TForm3* progress = main->Form3.get();
     const QString title = QStringLiteral("Converting, closed by its frame");
     progress->setWindowTitle(title);

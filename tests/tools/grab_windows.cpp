@@ -12,6 +12,7 @@
 #include "convert/overwrite_prompt.h"
 #include "convert/progress_window.h"
 #include "ui/about_window.h"
+#include "ui/help/help_manager.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
     // A program folder of its own: the close writes settings.dat there,
     // not beside the tests, which would then start from it.
     QTemporaryDir programFolder;
-    auto form = std::make_unique<TForm1>(programFolder.path());
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    auto form = std::make_unique<TForm1>(programFolder.path(), *helpSystem);
     form->show();
     QTimer::singleShot(300, [&] {
         for (int page = 0; page < form->PageControl1->count(); ++page) {

@@ -70,22 +70,22 @@ protected:
 
 TEST_F(HelpLink, AsksTheHelpSystemForTheContextNumberOfThePageShown) {
     auto recorder = std::make_shared<RecordingViewer>();
-    auto manager = HelpSystem().RegisterViewer(recorder);
+    auto manager = helpSystem->RegisterViewer(recorder);
     for (const auto& c : ContextTopics) {
         SCOPED_TRACE(c.page);
         ClickHelpOnPage(c.page);
         ASSERT_FALSE(recorder->shown.empty());
         EXPECT_EQ(recorder->shown.back().context, c.context);
         EXPECT_EQ(recorder->shown.back().file, HelpFileBesideProgram());
-        EXPECT_EQ(ApplicationHelpFile(), HelpFileBesideProgram());
-        EXPECT_EQ(HelpSystem().GetHelpFile(), HelpFileBesideProgram());
+        EXPECT_EQ(helpSystem->ApplicationHelpFile(), HelpFileBesideProgram());
+        EXPECT_EQ(helpSystem->GetHelpFile(), HelpFileBesideProgram());
     }
     EXPECT_EQ(recorder->shown.size(), std::size(ContextTopics));
     manager->Release(recorder->id);
 }
 
 TEST_F(HelpLink, OpensTheHelpWindowAtThePageShown) {
-    HtmlHelpUnit unit;
+    HtmlHelpUnit unit(*helpSystem);
     PutHelpFileBesideProgram();
     for (const auto& c : ContextTopics) {
         SCOPED_TRACE(c.page);
@@ -99,7 +99,7 @@ TEST_F(HelpLink, OpensTheHelpWindowAtThePageShown) {
 }
 
 TEST_F(HelpLink, DoesNothingWithoutTheHelpFile) {
-    HtmlHelpUnit unit;
+    HtmlHelpUnit unit(*helpSystem);
     for (const auto& c : ContextTopics) {
         ClickHelpOnPage(c.page);
         form->helpLinks->ShowHelpTopic();  // and raises nothing
@@ -110,22 +110,22 @@ TEST_F(HelpLink, DoesNothingWithoutTheHelpFile) {
 
 TEST_F(HelpLink, ClosingHelpAtProgramEndClosesItsWindows) {
     PutHelpFileBesideProgram();
-    HtmlHelpUnit unit;
-    const int viewers = HelpSystem().ViewerCount();
+    HtmlHelpUnit unit(*helpSystem);
+    const int viewers = helpSystem->ViewerCount();
     ClickHelpOnPage(2);
     QPointer<THelpWindow> window = OpenHelpWindow(HelpFileBesideProgram());
     ASSERT_TRUE(window);
 
     unit.End();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(HelpSystem().ViewerCount(), viewers - 1);
+    EXPECT_EQ(helpSystem->ViewerCount(), viewers - 1);
     EXPECT_TRUE(unit.HtmlHelpViewerName.isEmpty());
     EXPECT_FALSE(unit.HelpReaderLibrary);
 }
 
 TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
-    const int viewers = HelpSystem().ViewerCount();
-    HtmlHelpUnit unit(QStringLiteral("libno-such-help-reader.so.1"));
+    const int viewers = helpSystem->ViewerCount();
+    HtmlHelpUnit unit(*helpSystem, QStringLiteral("libno-such-help-reader.so.1"));
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].title, QStringLiteral("Warning!"));
     EXPECT_EQ(catcher.boxes[0].text, QStringLiteral("Unable to view HTML help (*.chm). Update windows help system. "
@@ -133,7 +133,7 @@ TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
     EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(catcher.boxes[0].buttons, QMessageBox::Ok);
     EXPECT_FALSE(unit.HelpReaderLibrary);
-    EXPECT_EQ(HelpSystem().ViewerCount(), viewers);
+    EXPECT_EQ(helpSystem->ViewerCount(), viewers);
 
     // No viewer for context numbers: the request fails, and the program
     // drops the error of a click.
@@ -148,7 +148,7 @@ TEST_F(HelpLink, WithoutTheHelpReaderStartWarnsAndHelpOpensNothing) {
 TEST_F(HelpLink, WithoutTheHelpReaderARunWithoutAUserWarnsOnStandardError) {
     TApplication::SetUnattended(true);
     ::testing::internal::CaptureStderr();
-    HtmlHelpUnit unit(QStringLiteral("libno-such-help-reader.so.1"));
+    HtmlHelpUnit unit(*helpSystem, QStringLiteral("libno-such-help-reader.so.1"));
     const std::string said = ::testing::internal::GetCapturedStderr();
     TApplication::SetUnattended(false);
     EXPECT_NE(said.find(HelpUnavailableText.toStdString()), std::string::npos) << said;
@@ -159,7 +159,7 @@ TEST_F(HelpLink, WithoutTheHelpReaderARunWithoutAUserWarnsOnStandardError) {
 TEST_F(HelpLink, AReaderWithoutTheFunctionsHelpNeedsRegistersAViewerThatShowsNothing) {
     PutHelpFileBesideProgram();
     ::testing::internal::CaptureStderr();
-    HtmlHelpUnit unit(QStringLiteral("libm.so.6"));
+    HtmlHelpUnit unit(*helpSystem, QStringLiteral("libm.so.6"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string());
     EXPECT_TRUE(unit.HelpReaderLibrary);
     EXPECT_EQ(unit.HtmlHelpEntry, nullptr);
@@ -172,7 +172,7 @@ class HtmlHelpViewerTest : public HelpLink {
 protected:
     void SetUp() override {
         HelpLink::SetUp();
-        unit.emplace();
+        unit.emplace(*helpSystem);
         ASSERT_TRUE(unit->HtmlViewer);
         PutHelpFileBesideProgram();
         // As the program leaves it after a first "Help": both the
@@ -200,20 +200,20 @@ TEST_F(HtmlHelpViewerTest, AnswersTheHelpSystemAsAnHtmlHelpViewer) {
     EXPECT_TRUE(viewer.UnderstandsTopic(QStringLiteral("x.htm")));
     EXPECT_TRUE(viewer.UnderstandsContext(-5, QStringLiteral("/nowhere.chm")));
     EXPECT_FALSE(viewer.CallWinHelp(nullptr, HelpFileBesideProgram(), 0, 0));
-    EXPECT_EQ(viewer.HelpManager().get(), static_cast<IHelpManager*>(&HelpSystem()));
+    EXPECT_EQ(viewer.HelpManager().get(), static_cast<IHelpManager*>(helpSystem.get()));
     EXPECT_GT(viewer.ViewerID(), 0);
 
     // The selector picks this viewer; the tester turns WinHelp away.
-    ASSERT_EQ(HelpSystem().HelpSelector(), unit->HtmlSelector.get());
+    ASSERT_EQ(helpSystem->HelpSelector(), unit->HtmlSelector.get());
     EXPECT_EQ(unit->HtmlSelector->SelectKeyword({QStringLiteral("a"), QStringLiteral("b")}), viewer.ViewerID() - 1);
     EXPECT_EQ(unit->HtmlSelector->TableOfContents({}), viewer.ViewerID() - 1);
-    ASSERT_EQ(HelpSystem().WinHelpTester(), unit->HtmlTester.get());
-    EXPECT_FALSE(HelpSystem().WinHelpTester()->CanShowALink(QStringLiteral("a"), HelpFileBesideProgram()));
-    EXPECT_FALSE(HelpSystem().WinHelpTester()->CanShowTopic(QStringLiteral("a"), HelpFileBesideProgram()));
-    EXPECT_FALSE(HelpSystem().WinHelpTester()->CanShowContext(200, HelpFileBesideProgram()));
-    EXPECT_EQ(HelpSystem().WinHelpTester()->GetHelpStrings(QStringLiteral("a")), nullptr);
-    EXPECT_TRUE(HelpSystem().WinHelpTester()->GetHelpPath().isEmpty());
-    EXPECT_TRUE(HelpSystem().WinHelpTester()->GetDefaultHelpFile().isEmpty());
+    ASSERT_EQ(helpSystem->WinHelpTester(), unit->HtmlTester.get());
+    EXPECT_FALSE(helpSystem->WinHelpTester()->CanShowALink(QStringLiteral("a"), HelpFileBesideProgram()));
+    EXPECT_FALSE(helpSystem->WinHelpTester()->CanShowTopic(QStringLiteral("a"), HelpFileBesideProgram()));
+    EXPECT_FALSE(helpSystem->WinHelpTester()->CanShowContext(200, HelpFileBesideProgram()));
+    EXPECT_EQ(helpSystem->WinHelpTester()->GetHelpStrings(QStringLiteral("a")), nullptr);
+    EXPECT_TRUE(helpSystem->WinHelpTester()->GetHelpPath().isEmpty());
+    EXPECT_TRUE(helpSystem->WinHelpTester()->GetDefaultHelpFile().isEmpty());
 }
 
 TEST_F(HtmlHelpViewerTest, ShowsTopicsContentsKeywordsAndContextsOfTheApplicationsHelpFile) {
@@ -240,8 +240,8 @@ TEST_F(HtmlHelpViewerTest, ShowsTopicsContentsKeywordsAndContextsOfTheApplicatio
 TEST_F(HtmlHelpViewerTest, NamedFilesThatDoNotExistOpenNothing) {
     THtmlHelpViewer& viewer = *unit->HtmlViewer;
     viewer.DisplayHelpByContext(200, programFolder.filePath(QStringLiteral("absent.chm")));
-    SetApplicationHelpFile(programFolder.filePath(QStringLiteral("absent.chm")));
-    HelpSystem().ShowContextHelp(200, QString());  // the manager's file is now empty too
+    helpSystem->SetApplicationHelpFile(programFolder.filePath(QStringLiteral("absent.chm")));
+    helpSystem->ShowContextHelp(200, QString());  // the manager's file is now empty too
     viewer.DisplayTopic(QStringLiteral("files.htm"));
     viewer.ShowTableOfContents();
     viewer.ShowHelp(QStringLiteral("Convert"));
@@ -255,8 +255,8 @@ TEST_F(HtmlHelpViewerTest, ShutDownClosesItsWindowsAndLetsGoOfTheHelpSystem) {
     unit->HtmlViewer->ShutDown();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(unit->HtmlViewer->HelpManager(), nullptr);
-    EXPECT_EQ(HelpSystem().WinHelpTester(), nullptr);
-    HelpSystem().Release(unit->HtmlViewer->ViewerID());
+    EXPECT_EQ(helpSystem->WinHelpTester(), nullptr);
+    helpSystem->Release(unit->HtmlViewer->ViewerID());
 }
 
 // Records what the About window asks the desktop to open.

@@ -3,19 +3,6 @@
 #include <QApplication>
 #include <algorithm>
 
-namespace {
-QString applicationHelpFile;
-}  // namespace
-
-THelpManager& HelpSystem() {
-    static const std::shared_ptr<THelpManager> system = std::make_shared<THelpManager>();
-    return *system;
-}
-
-QString ApplicationHelpFile() { return applicationHelpFile; }
-
-void SetApplicationHelpFile(const QString& file) { applicationHelpFile = file; }
-
 std::shared_ptr<IHelpManager> THelpManager::RegisterViewer(const std::shared_ptr<ICustomHelpViewer>& viewer) {
     const int id = ++lastID_;
     viewers_.push_back({id, viewer});

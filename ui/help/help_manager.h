@@ -1,7 +1,8 @@
 // The application's help system: the program sends it help requests, and it
 // hands each one to the first registered viewer that understands it. Viewers,
 // the selector and the WinHelp tester are reference counted (shared_ptr), so
-// whoever registered them and the help system can both hold them.
+// whoever registered them and the help system can both hold them; so is the
+// help system itself, since each viewer keeps the one it is registered with.
 #pragma once
 
 #include <QString>
@@ -75,7 +76,15 @@ public:
 };
 
 class THelpManager : public IHelpManager, public std::enable_shared_from_this<THelpManager> {
+    struct CreationKey {
+        explicit CreationKey() = default;
+    };
+
 public:
+    // Only ever owned through a shared_ptr: registering a viewer shares it.
+    static std::shared_ptr<THelpManager> Create() { return std::make_shared<THelpManager>(CreationKey()); }
+    explicit THelpManager(CreationKey) {}
+
     // Adds a viewer after those already registered, gives it its number and
     // returns the manager for it to keep.
     std::shared_ptr<IHelpManager> RegisterViewer(const std::shared_ptr<ICustomHelpViewer>& viewer);
@@ -98,6 +107,11 @@ public:
     QWidget* GetHandle() const override;
     QString GetHelpFile() const override { return currentHelpFile_; }
 
+    // The application's help file, which a viewer falls back to when a
+    // request names none.
+    QString ApplicationHelpFile() const { return applicationHelpFile_; }
+    void SetApplicationHelpFile(const QString& file) { applicationHelpFile_ = file; }
+
 private:
     struct Registration {
         int id;
@@ -106,14 +120,7 @@ private:
     std::vector<Registration> viewers_;
     int lastID_ = 0;
     QString currentHelpFile_;
+    QString applicationHelpFile_;
     std::shared_ptr<IHelpSelector> selector_;
     std::shared_ptr<IWinHelpTester> winHelpTester_;
 };
-
-// The process's help system, created on first use.
-THelpManager& HelpSystem();
-
-// The application's help file, which a viewer falls back to when a request
-// names none.
-QString ApplicationHelpFile();
-void SetApplicationHelpFile(const QString& file);

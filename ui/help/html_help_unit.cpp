@@ -19,10 +19,10 @@ void HtmlHelpUnit::Start(const QString& readerLibrary) {
             HtmlViewer = std::make_shared<THtmlHelpViewer>(*this);
             HtmlSelector = std::make_shared<THtmlHelpSelector>(HtmlViewer);
             HtmlTester = std::make_shared<THtmlHelpTester>();
-            HtmlViewer->SetHelpManager(HelpSystem().RegisterViewer(HtmlViewer));
+            HtmlViewer->SetHelpManager(helpSystem_.RegisterViewer(HtmlViewer));
             // The old-style WinHelp viewer then declines everything.
-            HelpSystem().AssignWinHelpTester(HtmlTester);
-            HelpSystem().AssignHelpSelector(HtmlSelector);
+            helpSystem_.AssignWinHelpTester(HtmlTester);
+            helpSystem_.AssignHelpSelector(HtmlSelector);
         }
     } catch (const std::exception&) {
         // What was registered stays registered; the reader is not unloaded

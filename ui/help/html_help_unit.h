@@ -1,6 +1,7 @@
 // The HTML help unit: loads the help reader, registers our help viewer with
 // the application's help system and takes it all down again. The program
-// makes one before any window exists and ends it after the last one is gone.
+// makes one before any window exists and ends it after the last one is gone;
+// the help system outlives it.
 #pragma once
 
 #include <QString>
@@ -15,8 +16,11 @@ extern const QString HelpUnavailableText;
 
 class HtmlHelpUnit {
 public:
-    // Starts the unit; `readerLibrary` is the file name of the help reader to load.
-    explicit HtmlHelpUnit(const QString& readerLibrary = QString::fromLatin1(ChmLibrary::DefaultName)) {
+    // Starts the unit, registering with `helpSystem`; `readerLibrary` is the
+    // file name of the help reader to load.
+    explicit HtmlHelpUnit(THelpManager& helpSystem,
+                          const QString& readerLibrary = QString::fromLatin1(ChmLibrary::DefaultName))
+        : helpSystem_(helpSystem) {
         Start(readerLibrary);
     }
     ~HtmlHelpUnit() { End(); }
@@ -25,6 +29,8 @@ public:
 
     // Takes the unit down before the object goes; ending twice does no harm.
     void End();
+
+    THelpManager& HelpSystem() const { return helpSystem_; }
 
     std::unique_ptr<ChmLibrary> HelpReaderLibrary;  // none when loading it failed
     HtmlHelpProc HtmlHelpEntry = nullptr;            // none when the reader lacks a function
@@ -35,4 +41,6 @@ public:
 
 private:
     void Start(const QString& readerLibrary);
+
+    THelpManager& helpSystem_;
 };

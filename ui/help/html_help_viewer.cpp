@@ -40,7 +40,7 @@ void THtmlHelpViewer::SoftShutDown() { CallHtmlHelp(nullptr, QString(), HH_CLOSE
 void THtmlHelpViewer::ShutDown() {
     SoftShutDown();
     helpManager_.reset();
-    HelpSystem().AssignWinHelpTester(nullptr);
+    unit_.HelpSystem().AssignWinHelpTester(nullptr);
 }
 
 bool THtmlHelpViewer::UnderstandsTopic(const QString& /*topic*/) { return true; }
@@ -64,7 +64,7 @@ bool THtmlHelpViewer::CallWinHelp(QWidget* /*window*/, const QString& /*helpFile
 
 QString THtmlHelpViewer::HelpFile() const {
     const QString current = helpManager_ ? helpManager_->GetHelpFile() : QString();
-    return current.isEmpty() ? ApplicationHelpFile() : current;
+    return current.isEmpty() ? unit_.HelpSystem().ApplicationHelpFile() : current;
 }
 
 QWidget* THtmlHelpViewer::Window() const { return helpManager_ ? helpManager_->GetHandle() : nullptr; }

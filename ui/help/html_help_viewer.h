@@ -8,7 +8,8 @@ class HtmlHelpUnit;
 
 class THtmlHelpViewer : public ISpecialWinHelpViewer {
 public:
-    // `unit` gives the reader, its entry point and the viewer's name.
+    // `unit` gives the reader, its entry point, the viewer's name and the
+    // help system the viewer serves.
     explicit THtmlHelpViewer(const HtmlHelpUnit& unit) : unit_(unit) {}
 
     QString GetViewerName() override;

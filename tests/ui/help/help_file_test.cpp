@@ -37,7 +37,8 @@ protected:
         return HtmlHelp(*unit.HelpReaderLibrary, file, command, data);
     }
 
-    HtmlHelpUnit unit;
+    const std::shared_ptr<THelpManager> helpSystem = THelpManager::Create();
+    HtmlHelpUnit unit{*helpSystem};
 };
 
 // Records the addresses handed to the desktop.
