@@ -32,7 +32,7 @@ protected:
     }
     // The end of `stream` as the output thread reports it.
     void ReportEndFromOutputThread(uint32_t stream) {
-        std::thread([this, stream] { PreviewEndSync(0, stream, 0, form.get()); }).join();
+        std::thread([this, stream] { PreviewEndSync(0, stream, 0, form->player.get()); }).join();
         ServePosted();
     }
 };
