@@ -15,6 +15,7 @@
 # Needs /usr/bin/time (package time), fluidsynth and, for MP3, lame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/peer_common.sh
 
 jobs=$(nproc)
 font=""
@@ -31,11 +32,7 @@ while (($#)); do
     *) songs=$1; shift ;;
   esac
 done
-if [ -z "$font" ]; then
-  for candidate in /usr/share/sounds/sf3/MuseScore_General.sf3 /usr/share/sounds/sf3/FluidR3Mono_GM.sf3; do
-    [ -f "$candidate" ] && font=$candidate && break
-  done
-fi
+[ -n "$font" ] || font=$(default_font)
 program=build/program
 work=$(mktemp -d "${TMPDIR:-/tmp}/batch-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -48,8 +45,7 @@ if [ -z "$songs" ]; then
     "$program/make_song" "$songs/song$i.mid" --minutes "${minutes[$i]}" >/dev/null
   done
 fi
-mapfile -t files < <(find "$songs" -maxdepth 1 -type f \( -iname '*.mid' -o -iname '*.midi' -o -iname '*.kar' \) | sort)
-((${#files[@]})) || { echo "no MIDI files in $songs" >&2; exit 2; }
+list_midi_files "$songs"
 echo "songs: ${#files[@]} from $songs; font: $font; format: $format; jobs: $jobs; runs: $runs"
 
 # One timed run: wall seconds and peak kilobytes of the command's largest process.
@@ -64,18 +60,7 @@ ours() {
     --out "$work/ours" "${files[@]}"
 }
 
-# One song through FluidSynth (and lame): SONG OUTFOLDER, as the shell lines run it.
-cat >"$work/fluid_one" <<SCRIPT
-#!/usr/bin/env bash
-name=\$(basename "\${1%.*}")
-if [ "$format" = mp3 ]; then
-  fluidsynth -ni -q -T raw -F - "$font" "\$1" |
-    lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -b 128 - "\$2/\$name.mp3"
-else
-  fluidsynth -ni -q -F "\$2/\$name.wav" "$font" "\$1"
-fi
-SCRIPT
-chmod +x "$work/fluid_one"
+write_peer_script "$work/fluid_one" "$format" "$font"
 
 xargs_line() {
   rm -rf "$work/xargs" && mkdir -p "$work/xargs"

@@ -16,6 +16,7 @@
 # Needs /usr/bin/time (package time), fluidsynth and, for MP3, lame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/peer_common.sh
 
 cores=8
 font=""
@@ -31,16 +32,12 @@ while (($#)); do
   esac
 done
 [ -n "$songs" ] || { echo "usage: $0 [--cores N] [--font FONT] [--format wav|mp3] SONG_FOLDER" >&2; exit 2; }
-if [ -z "$font" ]; then
-  for candidate in /usr/share/sounds/sf3/MuseScore_General.sf3 /usr/share/sounds/sf3/FluidR3Mono_GM.sf3; do
-    [ -f "$candidate" ] && font=$candidate && break
-  done
-fi
+[ -n "$font" ] || font=$(default_font)
 program=build/program
 work=$(mktemp -d "${TMPDIR:-/tmp}/simulated-cores-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mapfile -t files < <(find "$songs" -maxdepth 1 -type f \( -iname '*.mid' -o -iname '*.midi' -o -iname '*.kar' \) | sort)
-((${#files[@]})) || { echo "no MIDI files in $songs" >&2; exit 2; }
+list_midi_files "$songs"
+write_peer_script "$work/fluid_one" "$format" "$font"
 
 # CPU seconds of one command, its children included.
 cpu_of() {
@@ -48,23 +45,10 @@ cpu_of() {
   awk '{ printf "%.2f\n", $1 + $2 }' "$work/t"
 }
 
-fluid_one() {
-  local song=$1 name
-  name=$(basename "${song%.*}")
-  if [ "$format" = mp3 ]; then
-    fluidsynth -ni -q -T raw -F - "$font" "$song" |
-      lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -b 128 - "$work/$name.mp3"
-  else
-    fluidsynth -ni -q -F "$work/$name.wav" "$font" "$song"
-  fi
-}
-export -f fluid_one
-export font format work
-
 : >"$work/ours" && : >"$work/theirs"
 for song in "${files[@]}"; do
   ours=$(cpu_of "$program/tonvale" convert --quiet --overwrite --format "$format" --soundfont "$font" --out "$work" "$song")
-  theirs=$(cpu_of bash -c 'fluid_one "$1"' bash "$song")
+  theirs=$(cpu_of "$work/fluid_one" "$song" "$work")
   echo "$ours" >>"$work/ours"
   echo "$theirs" >>"$work/theirs"
   printf '%-40s ours %8.2f s   fluidsynth %8.2f s\n' "$(basename "$song")" "$ours" "$theirs"
